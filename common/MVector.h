@@ -1,0 +1,156 @@
+#pragma once
+// The system's one container: a contiguous array whose count is its
+// allocated size. Users keep their own used count and grow ahead of need.
+// An allocation failure empties the vector, writes one debugger line and
+// returns false; nothing is thrown to the caller.
+
+#include "common/MString.h"
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace MMemory {
+// Throws std::bad_alloc when an injected failure is due (tests only).
+void CheckInjectedFailure();
+// The next n allocations through MVector/MGetMemory succeed, the one after
+// fails; a negative n switches injection off.
+void FailAfter(int n);
+// Reports the failure line on the debugger output.
+void ReportFailure(const char16_t* line);
+} // namespace MMemory
+
+template <typename T>
+class MVector
+{
+public:
+    MVector() = default;
+    ~MVector() { delete[] data_; }
+
+    MVector(const MVector& other) { *this = other; }
+    MVector(MVector&& other) noexcept : count_(other.count_), data_(other.data_)
+    {
+        other.count_ = 0;
+        other.data_ = nullptr;
+    }
+    // Copies count and elements; on failure the target stays empty.
+    MVector& operator=(const MVector& other)
+    {
+        if (&other == this || (!data_ && !other.data_))
+            return *this;
+        if (SetSize(other.count_, false))
+            std::copy(other.data_, other.data_ + other.count_, data_);
+        return *this;
+    }
+    MVector& operator=(MVector&& other) noexcept
+    {
+        if (&other != this) {
+            delete[] data_;
+            count_ = other.count_;
+            data_ = other.data_;
+            other.count_ = 0;
+            other.data_ = nullptr;
+        }
+        return *this;
+    }
+
+    // Resizes to exactly n elements, keeping the first ones.
+    bool SetSize(int n) { return SetSize(n, true); }
+    bool SetSize(int n, bool keep)
+    {
+        if (n == count_)
+            return true;
+        if (n <= 0) {
+            Free();
+            return true;
+        }
+        try {
+            if (keep && count_ > 0) {
+                T* fresh = Allocate(n);
+                int m = std::min(count_, n);
+                for (int i = 0; i < m; ++i)
+                    fresh[i] = std::move(data_[i]);
+                delete[] data_;
+                data_ = fresh;
+                count_ = n;
+            } else {
+                Free();
+                data_ = Allocate(n);
+                count_ = n;
+            }
+        } catch (const std::bad_alloc&) {
+            MMemory::ReportFailure(u"MVector: out of memory exception\n");
+            Free();
+            return false;
+        }
+        return true;
+    }
+
+    int Count() const { return count_; }
+    bool IsEmpty() const { return count_ == 0; }
+    T* Data() { return data_; }
+    const T* Data() const { return data_; }
+    T& operator[](int i) { return data_[i]; }
+    const T& operator[](int i) const { return data_[i]; }
+    T* begin() { return data_; }
+    T* end() { return data_ + count_; }
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + count_; }
+
+    // Exchanges two elements; nothing for equal or outside indexes.
+    void Swap(int i, int j)
+        requires std::same_as<T, MString>
+    {
+        if (i == j || i < 0 || j < 0 || i >= count_ || j >= count_)
+            return;
+        MString t = data_[i];
+        data_[i] = data_[j];
+        data_[j] = t;
+    }
+
+    // Ordinal ascending sort of the inclusive range lo..hi, empty texts first.
+    void Sort(int lo, int hi)
+        requires std::same_as<T, MString>
+    {
+        while (lo < hi) {
+            Swap((lo + hi) / 2, hi);
+            const MString& pivot = data_[hi];
+            int s = lo;
+            if (!pivot.IsEmpty()) {
+                for (int i = lo; i < hi; ++i)
+                    if (data_[i].IsEmpty() || data_[i].View() < pivot.View()) {
+                        Swap(i, s);
+                        ++s;
+                    }
+            }
+            Swap(hi, s);
+            Sort(lo, s - 1);
+            lo = s + 1;
+        }
+    }
+
+private:
+    static T* Allocate(int n)
+    {
+        MMemory::CheckInjectedFailure();
+        // Class types get their own default construction (WSketchPoint's
+        // Align 1, MColour's opaque black); plain numbers stay uninitialised.
+        return new T[size_t(n)];
+    }
+    void Free()
+    {
+        delete[] data_;
+        data_ = nullptr;
+        count_ = 0;
+    }
+
+    int32_t count_ = 0;
+    T* data_ = nullptr;
+};
+
+// A raw block for picture buffers: null for 0 bytes or on failure (with the
+// line "MGetMemory: out of memory exception\n"). Release with delete[].
+unsigned char* MGetMemory(uint64_t bytes);

@@ -1,0 +1,27 @@
+#pragma once
+// The production platform seam over Qt.
+
+#include "common/Platform.h"
+
+class MQtPlatform final : public MPlatform
+{
+public:
+    void DebugOutput(const MString& text) override;
+    int ShowMessage(const MString& text, MessageStyle style) override;
+    void ShowErrorNotModal(const MString& text) override;
+    bool IsKeyDown(ModifierKey key) override;
+    void GetCursorPos(int& x, int& y) override;
+    bool SetCursorPos(int x, int y) override;
+    uint32_t TimeMs() override;
+    int RunTimeRand() override;
+    MFileDialogAnswer FileDialog(const MFileDialogRequest& request) override;
+    bool PickColour(uint32_t& colour) override;
+    int RunProgram(const MString& program, const std::vector<MString>& arguments) override;
+    bool OpenUrl(const MString& url) override;
+    MScreenRect VirtualScreen() override;
+    MScreenRect WorkArea() override;
+    uint32_t ButtonFaceColour() override;
+    MString ProgramFolder() override;
+    MString AppDataFolder() override;
+    MString DocumentsFolder() override;
+};
