@@ -1,0 +1,3 @@
+#include "sketch/EditMode.h"
+
+EditMode CurrentEditMode = DrawFreehand;
