@@ -60,3 +60,28 @@ inline float Length3(const MPoint3& a)
 {
     return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
 }
+
+// Scales the vector to length 1 in place; the zero vector and unit vectors
+// are left exactly as they are.
+void Normalise2(MPoint2& p);
+void Normalise3(MPoint3& p);
+// Each coordinate to the nearest multiple of step (halves away from zero);
+// nothing for a step below 1.
+void SnapToGrid3(MPoint3& p, int32_t step);
+// The dot product, near-zero results flushed to 0.
+float Dot3(const MPoint3& a, const MPoint3& b);
+// The intersection of the lines p1p2 and p3p4; false (out untouched) when
+// they are parallel.
+bool IntersectLines2(const MPoint2& p1, const MPoint2& p2, const MPoint2& p3, const MPoint2& p4,
+                     MPoint2& out);
+// Squared distance from p to the line through a and b (to a when a and b coincide).
+float DistanceToLineSquared2(const MPoint2& a, const MPoint2& b, const MPoint2& p);
+// Distance from c to the line through a and b; never negative.
+float DistanceToLine3(const MPoint3& a, const MPoint3& b, const MPoint3& c);
+// The point of the segment ab nearest to p.
+void ClosestPointOnSegment2(MPoint2& out, const MPoint2& a, const MPoint2& b, const MPoint2& p);
+// Shortest distance between the segments p0p1 and q0q1; either may be a point.
+float SegmentDistance3(const MPoint3& p0, const MPoint3& p1, const MPoint3& q0, const MPoint3& q1);
+// The point at t of the Bezier curve on points[first..first + degree]
+// (degree >= 1, all inside the vector); the origin for an empty vector.
+MPoint3 BezierPoint(const MVector<MPoint3>& points, int first, int degree, float t);
