@@ -45,6 +45,7 @@ public:
     MString ProgramFolder() override { return MString(); }
     MString AppDataFolder() override { return MString(); }
     MString DocumentsFolder() override { return MString(); }
+    MScreenRect PrimaryScreen() override { return {0, 0, 1920, 1080}; }
 };
 
 MQuietPlatform quietPlatform;

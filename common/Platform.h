@@ -7,6 +7,7 @@
 #include "common/MString.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class MessageStyle { Error, Warning, Question, Information };
@@ -27,7 +28,7 @@ struct MFileDialogRequest
 {
     bool save = false;
     MString title;
-    MString filter;       // "desc\0*.EPS;*.QS\0..." with the final double NUL
+    std::u16string filter; // u"desc\0*.EPS;*.QS\0...\0": pairs, each unit ended by 0, one more 0 at the end
     int filterIndex = 1;  // 1-based
     MString folder;
     MString fileName;
@@ -82,6 +83,9 @@ public:
     virtual MString ProgramFolder() = 0;
     virtual MString AppDataFolder() = 0;  // the user's data folder (XDG data home)
     virtual MString DocumentsFolder() = 0;
+
+    // The primary screen (GetSystemMetrics SM_CXSCREEN/SM_CYSCREEN).
+    virtual MScreenRect PrimaryScreen() = 0;
 };
 
 // The installed platform; never null (a quiet default stands until main or a

@@ -165,3 +165,12 @@ MString MQtPlatform::DocumentsFolder()
 {
     return FromQString(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
+
+MScreenRect MQtPlatform::PrimaryScreen()
+{
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s)
+        return {0, 0, 1920, 1080};
+    QRect r = s->geometry();
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}

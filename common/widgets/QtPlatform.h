@@ -24,4 +24,5 @@ public:
     MString ProgramFolder() override;
     MString AppDataFolder() override;
     MString DocumentsFolder() override;
+    MScreenRect PrimaryScreen() override;
 };

@@ -47,6 +47,7 @@ public:
     MScreenRect workArea{0, 0, 1920, 1040};
     uint32_t buttonFace = 0xF0F0F0;
     MString programFolder, appDataFolder, documentsFolder;
+    MScreenRect primaryScreen{0, 0, 1920, 1080};
 
     // Debug lines joined, for EXPECT_THAT-style checks.
     std::string DebugText() const;
@@ -70,6 +71,7 @@ public:
     MString ProgramFolder() override { return programFolder; }
     MString AppDataFolder() override { return appDataFolder; }
     MString DocumentsFolder() override { return documentsFolder; }
+    MScreenRect PrimaryScreen() override { return primaryScreen; }
 };
 
 // The per-test temporary folder (HOME and the XDG folders live below it).
