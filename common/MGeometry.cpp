@@ -131,12 +131,16 @@ float DistanceToLine3(const MPoint3& a, const MPoint3& b, const MPoint3& c)
 
 void ClosestPointOnSegment2(MPoint2& out, const MPoint2& a, const MPoint2& b, const MPoint2& p)
 {
-    if (Coincide2(p, a) || Coincide2(a, b)) {
+    if (Coincide2(p, a)) {
         out = a;
         return;
     }
     if (Coincide2(p, b)) {
         out = b;
+        return;
+    }
+    if (Coincide2(a, b)) {
+        out = a;
         return;
     }
     const MPoint2 ab = b - a;

@@ -166,6 +166,8 @@ TEST(MGeometryTest, ClosestPointOnSegment2)
         {{2, 2}, {2, 2}, {7, 7}, {2, 2}},   // a = b
         {{0, 0}, {4, 4}, {4, 0}, {2, 2}},
         {{0, 0}, {4, 0}, {4, 0}, {4, 0}},
+        // Within the tolerance of both ends: p at b wins over a at b.
+        {{5e-5f, 0}, {0, 0}, {-5e-5f, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
         MPoint2 out{-99, -99};
