@@ -1,0 +1,88 @@
+#pragma once
+// The one sketch: a flat list of points in which every curve starts at a Move
+// point and is closed when its last point coincides with its first. The
+// selection, the modified flag, the undo history and the ghost copy live here.
+
+#include "common/MVector.h"
+#include "sketch/WSketchPoint.h"
+#include "sketch/WUndoHistory.h"
+
+#include <cstdint>
+
+class WSketch
+{
+public:
+    // Publishes the sketch through Sketch, unless one is already published:
+    // then it says so and the first one stays in use.
+    WSketch();
+    ~WSketch();
+    WSketch(const WSketch&) = delete;
+    WSketch& operator=(const WSketch&) = delete;
+
+    // Takes the history (owned by the caller) and records the empty sketch as
+    // its first snapshot, leaving the sketch unselected and not modified.
+    void StartUndoHistory(WUndoHistory* history);
+
+    // The nearest Move point at or before i, -1 if none.
+    int32_t CurveStart(int32_t i) const;
+    // The last point of the curve that holds i; -1 when i is outside the list.
+    int32_t CurveEnd(int32_t i) const;
+    // The other end of a closed curve, or -1.
+    int32_t ClosingTwin(int32_t i) const;
+    // i is the last point of the list or is followed by a Move point.
+    bool IsLastOfCurve(int32_t i) const { return i == PointCount - 1 || Points[i + 1].Kind == Move; }
+
+    // Replaces one point, keeping closed curves consistent; may change the
+    // Kind of point before storing it. Records the edit.
+    void SetPoint(int32_t index, WSketchPoint& point);
+    BoundingBox GetBounds() const;
+    // One Line point behind the last (EPS import); no undo record.
+    void AppendLinePoint(const MPoint3& position, const MPoint3& roll);
+    // n points behind the last; records the edit. False (and nothing changed)
+    // when the array could not grow.
+    bool AppendPoints(const WSketchPoint* points, int32_t n);
+    // Appends the curve that begins at the Move point start to the curve that
+    // ends at end, merging start into end. No undo record.
+    void JoinCurves(int32_t end, int32_t start);
+    // Ends every operation that may have changed the points.
+    void RecordEdit();
+
+    // Validates and simplifies the sketch; false, with the sketch emptied,
+    // when fewer than 2 points remain. No undo record.
+    bool Cleanup();
+    void Scale(float factor);
+    void CentreAndNormalize(bool centre, bool normalize);
+    bool MakeCircle();
+    bool MakeArc();
+    // Key G: drops the ghost, or takes a copy of the points as the ghost.
+    void ToggleGhost();
+
+    // Room for at least needed points: when short, the array grows to
+    // capacity + max(1000, shortfall). The points are kept when that fails.
+    bool EnsureCapacity(int32_t needed);
+    // Always grows the array by n slots (appending paths that add a known
+    // number of points). The points are kept when that fails.
+    bool GrowBy(int32_t n);
+
+    int32_t PointCount = 0;
+    MVector<WSketchPoint> Points;
+    int32_t Selected = -1;
+    int32_t SelectedPart = PickPoint;
+    uint8_t Modified = 0;
+    WUndoHistory* Undo = nullptr;
+    int32_t GhostCount = 0;
+    MVector<WSketchPoint> Ghost;
+
+private:
+    void RemovePoints(int32_t first, int32_t n);
+};
+
+// The published sketch; null while none exists.
+extern WSketch* Sketch;
+
+// The length of a run of n sketch points that starts with a Move point.
+float PathLength(const WSketchPoint* points, int32_t n);
+
+// Grows a point array to exactly capacity slots, keeping its content; on
+// failure the array is left as it was (MVector has written its line).
+bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity);

@@ -1,0 +1,414 @@
+// The clean-up that every save and import runs, and the operations on the
+// sketch as a whole: scaling, centring and normalising, circles and arcs.
+
+#include "common/MMatrix.h"
+#include "common/Platform.h"
+#include "sketch/WSketch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+bool IsLine(const WSketchPoint& p) { return p.Kind == Line; }
+
+// Removes every Move point that is followed by another Move point (a curve
+// without segments), one debugger line each. Returns the new count.
+int32_t RemoveEmptyCurves(WSketchPoint* p, int32_t n)
+{
+    int32_t w = 0;
+    for (int32_t r = 0; r < n; ++r) {
+        if (r + 1 < n && p[r].Kind == Move && p[r + 1].Kind == Move) {
+            DebugOutput(u"Curve deleted with no points\n");
+            continue;
+        }
+        p[w++] = p[r];
+    }
+    return w;
+}
+
+// Drops Line and Curve points that repeat the Position of the point kept
+// before them.
+int32_t RemoveRepeatedPoints(WSketchPoint* p, int32_t n)
+{
+    if (n == 0)
+        return 0;
+    int32_t w = 1;
+    for (int32_t r = 1; r < n; ++r) {
+        if ((p[r].Kind == Line || p[r].Kind == Curve) && Coincide3(p[r].Position, p[w - 1].Position))
+            continue;
+        p[w++] = p[r];
+    }
+    return w;
+}
+
+// Drops the middle point of every run of two Line points that lies on one
+// straight line with the same roll; after a removal the triple that ends at
+// the same point is tested again (a stack over the kept points).
+int32_t RemoveUnnecessaryPoints(WSketchPoint* p, int32_t n, int32_t& removed)
+{
+    int32_t w = 0;
+    for (int32_t r = 0; r < n; ++r) {
+        while (w >= 2 && IsLine(p[w - 1]) && IsLine(p[r]) &&
+               IsNearZero(DistanceToLine3(p[w - 2].Position, p[r].Position, p[w - 1].Position)) &&
+               Coincide3(p[w - 1].Roll, p[r].Roll)) {
+            --w;
+            ++removed;
+        }
+        p[w++] = p[r];
+    }
+    return w;
+}
+
+struct CurveSpan
+{
+    int32_t start;
+    int32_t count;
+};
+
+// Same Kinds, coinciding Positions, same number of points.
+bool SameCurve(const WSketchPoint* p, const CurveSpan& a, const CurveSpan& b)
+{
+    if (a.count != b.count)
+        return false;
+    for (int32_t i = 0; i < a.count; ++i) {
+        const WSketchPoint& x = p[a.start + i];
+        const WSketchPoint& y = p[b.start + i];
+        if (x.Kind != y.Kind || !Coincide3(x.Position, y.Position))
+            return false;
+    }
+    return true;
+}
+
+// Curves are bucketed by length, kinds and the unit cell of their first
+// point. Coinciding positions differ by less than 2^-14, so a match lies in
+// the same cell or a neighbouring one; every candidate is then compared in
+// full, which keeps the result that of comparing every pair.
+struct CurveKey
+{
+    int32_t count;
+    uint64_t kinds;
+    int64_t cell[3];
+    bool operator==(const CurveKey&) const = default;
+};
+
+struct CurveKeyHash
+{
+    size_t operator()(const CurveKey& k) const
+    {
+        uint64_t h = k.kinds ^ (uint64_t(uint32_t(k.count)) * 0x9E3779B97F4A7C15ull);
+        for (int64_t c : k.cell)
+            h = (h ^ uint64_t(c)) * 0x100000001B3ull;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+int64_t Cell(float x)
+{
+    if (std::isnan(x))
+        return 0;
+    constexpr double limit = 4.0e18;
+    double f = std::floor(double(x));
+    return int64_t(std::clamp(f, -limit, limit));
+}
+
+// Removes every curve that repeats an earlier kept curve; the lines come in
+// the order of the earlier curve, then of the copy.
+int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
+{
+    std::vector<CurveSpan> curves;
+    for (int32_t i = 0; i < n;) {
+        int32_t j = i + 1;
+        while (j < n && p[j].Kind != Move)
+            ++j;
+        if (p[i].Kind == Move)
+            curves.push_back({i, j - i});
+        i = j;
+    }
+
+    std::vector<CurveKey> keys(curves.size());
+    for (size_t c = 0; c < curves.size(); ++c) {
+        uint64_t kinds = 0xCBF29CE484222325ull;
+        for (int32_t i = 0; i < curves[c].count; ++i)
+            kinds = (kinds ^ p[curves[c].start + i].Kind) * 0x100000001B3ull;
+        const MPoint3& q = p[curves[c].start].Position;
+        keys[c] = {curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
+    }
+
+    std::unordered_map<CurveKey, std::vector<int32_t>, CurveKeyHash> kept;
+    struct Removal
+    {
+        int32_t by, curve;
+    };
+    std::vector<Removal> removals;
+    std::vector<bool> removed(curves.size(), false);
+    for (size_t c = 0; c < curves.size(); ++c) {
+        int32_t best = std::numeric_limits<int32_t>::max();
+        CurveKey probe = keys[c];
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    probe.cell[0] = keys[c].cell[0] + dx;
+                    probe.cell[1] = keys[c].cell[1] + dy;
+                    probe.cell[2] = keys[c].cell[2] + dz;
+                    auto it = kept.find(probe);
+                    if (it == kept.end())
+                        continue;
+                    for (int32_t k : it->second) { // in curve order
+                        if (k >= best)
+                            break;
+                        if (SameCurve(p, curves[size_t(k)], curves[c])) {
+                            best = k;
+                            break;
+                        }
+                    }
+                }
+        if (best != std::numeric_limits<int32_t>::max()) {
+            removed[c] = true;
+            removals.push_back({best, int32_t(c)});
+        } else {
+            kept[keys[c]].push_back(int32_t(c));
+        }
+    }
+    if (removals.empty())
+        return n;
+
+    std::sort(removals.begin(), removals.end(), [](const Removal& a, const Removal& b) {
+        return a.by != b.by ? a.by < b.by : a.curve < b.curve;
+    });
+    for (const Removal& r : removals)
+        DebugOutput(u"Duplicate curve with " + MString::FromInt(curves[size_t(r.curve)].count) +
+                    u" points deleted\n");
+
+    int32_t w = 0, r = 0;
+    for (size_t c = 0; c <= curves.size(); ++c) {
+        // Points before the first curve (none in a sketch that starts with a
+        // Move point) and each kept curve are moved down.
+        int32_t until = c < curves.size() ? curves[c].start : n;
+        for (; r < until; ++r)
+            p[w++] = p[r];
+        if (c < curves.size() && removed[c])
+            r += curves[c].count;
+    }
+    return w;
+}
+
+} // namespace
+
+bool WSketch::Cleanup()
+{
+    if (Points.IsEmpty())
+        PointCount = 0;
+    WSketchPoint* p = Points.Data();
+    int32_t n = PointCount;
+
+    // 1. Kinds at the ends.
+    if (n > 0)
+        p[0].Kind = Move;
+    if (n >= 2 && p[n - 1].Kind == Move)
+        p[n - 1].Kind = Line;
+
+    // 2. Every roll vector becomes the frame's side axis.
+    for (int32_t i = 0; i < n; ++i) {
+        MMatrix f = p[i].GetFrame(false, false);
+        f.m[12] = f.m[13] = f.m[14] = 0.0f;
+        p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
+    }
+
+    // 3. Closing twins share the first point's data.
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t t = ClosingTwin(i);
+        if (t >= 0 && t != i)
+            p[t].CopyAllButKind(p[i]);
+    }
+
+    // 4. A lone Move point at the end.
+    if (n > 0 && p[n - 1].Kind == Move)
+        --n;
+
+    // 5. Empty curves.
+    n = RemoveEmptyCurves(p, n);
+
+    // 6. Flat Bezier segments become lines.
+    int32_t changedCurves = 0;
+    for (int32_t k = 1; k < n; ++k) {
+        WSketchPoint& q = p[k];
+        if (q.Kind != Curve)
+            continue;
+        const WSketchPoint& prev = p[k - 1];
+        if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
+            IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
+            q.Kind = Line;
+            ++changedCurves;
+        }
+    }
+
+    // 7. Repeated points; 8. unnecessary points; 9. duplicate curves.
+    n = RemoveRepeatedPoints(p, n);
+    int32_t unnecessary = 0;
+    n = RemoveUnnecessaryPoints(p, n, unnecessary);
+    n = RemoveDuplicateCurves(p, n);
+
+    // Removing repeated points can empty a curve: take out the empty curves
+    // and a lone Move point at the end again, so no one-point curve is left.
+    n = RemoveEmptyCurves(p, n);
+    if (n > 0 && p[n - 1].Kind == Move)
+        --n;
+    PointCount = n;
+
+    // 10. Reports.
+    if (unnecessary > 0)
+        DebugOutput(MString::FromInt(unnecessary) + u" unnecessary points deleted!\n");
+    if (changedCurves > 0)
+        DebugOutput(MString::FromInt(changedCurves) + u" unnecessary curves changed into lines\n");
+
+    // 11.
+    if (PointCount <= 1) {
+        PointCount = 0;
+        return false;
+    }
+    return true;
+}
+
+void WSketch::Scale(float factor)
+{
+    if (PointCount <= 0)
+        return;
+    for (int32_t i = 0; i < PointCount; ++i) {
+        WSketchPoint& p = Points[i];
+        p.Position = p.Position * factor;
+        p.HandleIn = p.HandleIn * factor;
+        p.HandleOut = p.HandleOut * factor;
+    }
+    RecordEdit();
+}
+
+void WSketch::CentreAndNormalize(bool centre, bool normalize)
+{
+    if (PointCount <= 0 || (!centre && !normalize))
+        return;
+    const BoundingBox b = GetBounds();
+    MMatrix m;
+    if (centre) {
+        m.m[12] = -((b.MinX + b.MaxX) / 2.0f);
+        m.m[13] = -((b.MinY + b.MaxY) / 2.0f);
+        m.m[14] = -((b.MinZ + b.MaxZ) / 2.0f);
+        m.UpdateIdentityFlag();
+    }
+    if (normalize) {
+        float e = std::max(b.MaxX - b.MinX, std::max(b.MaxY - b.MinY, b.MaxZ - b.MinZ));
+        if (e > 0.0f) {
+            MMatrix s;
+            float f = 200.0f / e;
+            s.m[0] = s.m[5] = s.m[10] = f;
+            s.UpdateIdentityFlag();
+            m = m.Multiply(s);
+        }
+    }
+    for (int32_t i = 0; i < PointCount; ++i) {
+        WSketchPoint& p = Points[i];
+        p.Position = m.Transform(p.Position);
+        p.HandleIn = m.Transform(p.HandleIn);
+        p.HandleOut = m.Transform(p.HandleOut);
+    }
+    RecordEdit();
+}
+
+bool WSketch::MakeCircle()
+{
+    const int32_t s = Selected;
+    if (s < 0 || s >= PointCount)
+        return false;
+    const int32_t a = s == 0 ? 0 : CurveStart(s);
+    const int32_t e = CurveEnd(s);
+    if (a < 0 || e - a != 4 || ClosingTwin(a) != e)
+        return false;
+    WSketchPoint* p = Points.Data() + a;
+    for (int i = 1; i <= 4; ++i)
+        if (p[i].Position.z != p[0].Position.z)
+            return false;
+
+    MPoint3 c = (p[0].Position + p[1].Position + p[2].Position + p[3].Position) * 0.25f;
+    float r = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        r += Length3(p[i].Position - c);
+    r = r / 4.0f;
+    if (!(r > 0.0f))
+        return false;
+
+    const float k = std::tan(3.14159265f / 8.0f) * r * 4.0f / 3.0f;
+    const MPoint3 top = c + MPoint3{0.0f, r, 0.0f}, right = c + MPoint3{r, 0.0f, 0.0f};
+    const MPoint3 bottom = c + MPoint3{0.0f, -r, 0.0f}, left = c + MPoint3{-r, 0.0f, 0.0f};
+    const MPoint3 kx{k, 0.0f, 0.0f}, ky{0.0f, k, 0.0f};
+    p[0].Position = top;
+    p[0].HandleIn = top - kx;
+    p[0].HandleOut = top + kx;
+    p[1].Position = right;
+    p[1].HandleIn = right + ky;
+    p[1].HandleOut = right - ky;
+    p[2].Position = bottom;
+    p[2].HandleIn = bottom + kx;
+    p[2].HandleOut = bottom - kx;
+    p[3].Position = left;
+    p[3].HandleIn = left - ky;
+    p[3].HandleOut = left + ky;
+    p[0].Kind = Move;
+    for (int i = 0; i <= 4; ++i) {
+        if (i > 0)
+            p[i].Kind = Curve;
+        p[i].Align = 1;
+    }
+    p[4].CopyAllButKind(p[0]);
+    RecordEdit();
+    return true;
+}
+
+bool WSketch::MakeArc()
+{
+    const int32_t s = Selected;
+    if (s < 1 || s > PointCount - 1)
+        return false;
+    if (Points[s].Kind == Move || Points[s].Position.z != Points[s - 1].Position.z)
+        return false;
+    const WSketchPoint& a = Points[s - 1];
+    const WSketchPoint& b = Points[s];
+    MPoint2 d1{a.HandleOut.x - a.Position.x, a.HandleOut.y - a.Position.y};
+    MPoint2 d2{b.Position.x - b.HandleIn.x, b.Position.y - b.HandleIn.y};
+    Normalise2(d1);
+    Normalise2(d2);
+
+    const MPoint2 pa{a.Position.x, a.Position.y}, pb{b.Position.x, b.Position.y};
+    float angle, distance;
+    if (IsNearZero(d1.x + d2.x) && IsNearZero(d1.y + d2.y)) {
+        angle = 3.14159265f;
+        MPoint2 d = pb - pa;
+        distance = std::sqrt(d.x * d.x + d.y * d.y);
+    } else {
+        MPoint2 x;
+        if (!IntersectLines2(pa, pa + MPoint2{-d1.y, d1.x}, pb, pb + MPoint2{-d2.y, d2.x}, x))
+            return false;
+        MPoint2 ua = pa - x, ub = pb - x;
+        distance = std::sqrt(ub.x * ub.x + ub.y * ub.y) + std::sqrt(ua.x * ua.x + ua.y * ua.y);
+        float dot = d1.x * d2.x + d1.y * d2.y;
+        if (IsNearZero(dot))
+            dot = 0.0f;
+        // Two unit vectors can give a dot product a rounding step outside
+        // [-1, 1]; acos would then give NaN handles.
+        angle = std::acos(std::clamp(dot, -1.0f, 1.0f));
+    }
+    const float length = (distance / 2.0f) * 4.0f / 3.0f * std::tan(angle / 4.0f);
+
+    WSketchPoint first = Points[s - 1];
+    first.HandleOut = {first.Position.x + d1.x * length, first.Position.y + d1.y * length, first.Position.z};
+    SetPoint(s - 1, first);
+    WSketchPoint second = Points[s];
+    second.HandleIn = {second.Position.x - d2.x * length, second.Position.y - d2.y * length, second.Position.z};
+    second.Kind = Curve;
+    SetPoint(s, second);
+    RecordEdit();
+    return true;
+}

@@ -1,0 +1,78 @@
+#include "sketch/WUndoHistory.h"
+
+#include "sketch/WNotify.h"
+#include "sketch/WSketch.h"
+
+#include <algorithm>
+
+WUndoHistory::WUndoHistory()
+{
+    Slots.SetSize(SlotCount);
+}
+
+bool WUndoHistory::Record(const WSketch& sketch)
+{
+    RecordFailed = false;
+    if (Slots.Count() != SlotCount) {
+        // No ring to write into: the change cannot be kept.
+        RecordFailed = true;
+        return false;
+    }
+    const int32_t n = sketch.PointCount;
+    if (UndoLevels > 0) {
+        const WUndoSnapshot& current = Slots[Current];
+        if (current.PointCount == n) {
+            if (n < 1)
+                return false;
+            if (current.Points.Count() >= n &&
+                std::equal(sketch.Points.begin(), sketch.Points.begin() + n, current.Points.begin(), SamePoint))
+                return false;
+        }
+    }
+
+    const int32_t next = (Current + 1) % SlotCount;
+    WUndoSnapshot& slot = Slots[next];
+    const int32_t capacity = slot.Points.Count();
+    if (capacity < n && !GrowPointArray(slot.Points, capacity + std::max(1000, n - capacity))) {
+        // The slot keeps what it held and the counters stay: the ring never
+        // holds a count without its points.
+        RecordFailed = true;
+        return false;
+    }
+    if (n > 0)
+        std::copy(sketch.Points.begin(), sketch.Points.begin() + n, slot.Points.begin());
+    slot.PointCount = n;
+    UndoLevels = std::min(UndoLevels + 1, SlotCount);
+    RedoLevels = 0;
+    Current = next;
+    return true;
+}
+
+void WUndoHistory::Step(WSketch& sketch, int32_t direction)
+{
+    const bool can = direction < 0 ? UndoLevels > 1 : RedoLevels > 0;
+    if (can && Slots.Count() == SlotCount) {
+        const int32_t target = (Current + direction + SlotCount) % SlotCount;
+        const WUndoSnapshot& snapshot = Slots[target];
+        if (sketch.EnsureCapacity(snapshot.PointCount)) {
+            UndoLevels += direction;
+            RedoLevels -= direction;
+            Current = target;
+            std::copy(snapshot.Points.begin(), snapshot.Points.begin() + snapshot.PointCount, sketch.Points.begin());
+            sketch.PointCount = snapshot.PointCount;
+            sketch.Selected = -1;
+        }
+    }
+    WNotify::UpdateMenus();
+    WNotify::UpdateTitle();
+}
+
+void WUndoHistory::Undo(WSketch& sketch) { Step(sketch, -1); }
+void WUndoHistory::Redo(WSketch& sketch) { Step(sketch, +1); }
+
+void WUndoHistory::Reset()
+{
+    UndoLevels = 0;
+    RedoLevels = 0;
+    Current = 0;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The ring of up to 100 full copies of the sketch's points. Every edit ends in
+// WSketch::RecordEdit, which asks the history to record; a snapshot is pushed
+// only when the points differ from the current one.
+
+#include "common/MVector.h"
+#include "sketch/WSketchPoint.h"
+
+#include <cstdint>
+
+class WSketch;
+
+struct WUndoSnapshot
+{
+    MVector<WSketchPoint> Points; // capacity may exceed the count
+    int32_t PointCount = 0;
+};
+
+class WUndoHistory
+{
+public:
+    static constexpr int32_t SlotCount = 100;
+
+    // Sizes the ring; when that fails the history stays without slots and
+    // records nothing.
+    WUndoHistory();
+
+    // Pushes a snapshot of the sketch unless it equals the current one; true
+    // when it pushed. A snapshot that cannot get memory for the points is not
+    // pushed: the counters stay, false comes back and RecordFailed tells why.
+    bool Record(const WSketch& sketch);
+    // Steps back or forward and copies the snapshot into the sketch;
+    // Selected becomes -1. Both refresh the menus and the title in any case.
+    void Undo(WSketch& sketch);
+    void Redo(WSketch& sketch);
+    // Forgets every snapshot (the import records its sketch right after).
+    void Reset();
+
+    bool CanUndo() const { return UndoLevels >= 2; }
+    bool CanRedo() const { return RedoLevels > 0; }
+
+    int32_t UndoLevels = 0;
+    int32_t RedoLevels = 0;
+    int32_t Current = 0;
+    MVector<WUndoSnapshot> Slots;
+    // The last Record found a change it could not store.
+    bool RecordFailed = false;
+
+private:
+    void Step(WSketch& sketch, int32_t direction);
+};
