@@ -155,6 +155,14 @@ void MFile::OpenForWriting(const std::string& path)
     bool exists = stat(target_.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return;
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or a pipe cannot be replaced by renaming (a plain file
+        // would take its place): the bytes go straight into it.
+        handle_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        direct_ = true;
+        ok_ = handle_ >= 0;
+        return;
+    }
     std::string folder, name;
     SplitPath(target_, folder, name);
     if (name.empty())
@@ -202,6 +210,12 @@ bool MFile::Close()
     if (!ok_ || handle_ < 0 || writeFailed_) {
         Discard();
         return false;
+    }
+    if (direct_) {
+        bool closed = ::close(handle_) == 0;
+        handle_ = -1;
+        ok_ = false;
+        return closed;
     }
     // The data must be on the disk before the name points at it, or a crash
     // could leave an empty file where the old one was.

@@ -11,6 +11,8 @@
 // removes its temporary file and leaves the old target exactly as it was.
 // Every writer of the system goes through here (directly, through MTextFile
 // or through SaveTextFile), so none can leave a half-written file behind.
+// Only a target that is a device or a pipe is written directly, as it cannot
+// be replaced.
 
 #include "common/MString.h"
 #include "common/MVector.h"
@@ -71,4 +73,5 @@ private:
     bool writeFailed_ = false;
     std::string target_;    // writing: the name the file gets on Close
     std::string temporary_; // writing: the file the bytes go to meanwhile
+    bool direct_ = false;   // writing into a device or pipe, which cannot be replaced
 };

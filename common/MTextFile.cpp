@@ -107,16 +107,20 @@ void MTokenizer::Tokenize(const char16_t* line)
         bool quoted = s[i] == Quote;
         if (quoted && ++i >= length)
             return; // a lone quotation mark at the end adds no token
-        if (!Room(tokens_, int64_t(count_) + 1, 5, 5))
+        if (!Room(tokens_, int64_t(count_) + 1, 5, 5)) {
+            count_ = 0; // the list could not grow and was emptied
             return;
+        }
         MVector<char16_t>& token = tokens_[count_];
         int64_t used = 0;
         bool cut = false;
         while (i < length && (quoted ? s[i] != Quote : !IsSeparator(s[i]))) {
-            if (!cut && Room(token, used + 2, 10, 10))
+            if (!cut && Room(token, used + 2, 10, 10)) {
                 token[int(used++)] = s[i];
-            else
-                cut = true; // the token could not grow: keep what fits
+            } else if (!cut) {
+                cut = true; // the token could not grow and was emptied
+                used = 0;
+            }
             ++i;
         }
         if (quoted && i < length)

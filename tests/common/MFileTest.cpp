@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -106,6 +107,26 @@ TEST(MFileTest, AbandonedOrFailedWriteKeepsTheOldFile)
     }
     EXPECT_EQ(ReadBytes(path), "old contents");
     EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"keep.bin"});
+}
+
+TEST(MFileTest, DeviceTargetIsWrittenInPlace)
+{
+    // A node of its own that behaves as /dev/full: every write fails.
+    std::string folder = MakeTestFolder("device");
+    std::string path = folder + "/full";
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    {
+        MFile probe(PathOf(path), true, false);
+        if (!probe.IsOk())
+            GTEST_SKIP() << "device nodes cannot be opened here";
+        EXPECT_FALSE(probe.Write("abc", 3));
+        EXPECT_FALSE(probe.Close());
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "the device must not be replaced by a plain file";
+    EXPECT_EQ(FolderNames(folder), std::vector<std::string>{"full"});
 }
 
 TEST(MFileTest, ReplacementKeepsPermissionsAndLinks)

@@ -180,6 +180,32 @@ TEST(MTextFileTest, TokenizerSplitsAndQuotes)
         EXPECT_EQ(TokensOf(c.line + "\r\n"), c.tokens) << c.line;
 }
 
+TEST(MTextFileTest, TokenizerThatCannotGrowKeepsWithinItsBuffers)
+{
+    // Each failure point in turn: the line copy, the token list (first and
+    // later growth) and the tokens. Whatever comes back must be a prefix of
+    // the real tokens, or tokens of the line's own units.
+    const std::u16string line = u"one two three four five six seven eight twelve_units";
+    const std::vector<std::u16string> all = {u"one", u"two", u"three", u"four", u"five",
+                                             u"six", u"seven", u"eight", u"twelve_units"};
+    for (int allowed = 0; allowed < 14; ++allowed) {
+        MTokenizer t;
+        MMemory::FailAfter(allowed);
+        t.Tokenize(line.c_str());
+        MMemory::FailAfter(-1);
+        ASSERT_LE(t.GetCount(), int(all.size()));
+        for (int i = 0; i < t.GetCount(); ++i) {
+            std::u16string token(t.GetToken(i));
+            EXPECT_TRUE(token == all[size_t(i)] || token.empty()) << "allowed " << allowed << " token " << i;
+        }
+        // The same tokenizer works again once memory is back.
+        t.Tokenize(line.c_str());
+        ASSERT_EQ(t.GetCount(), int(all.size())) << allowed;
+        EXPECT_EQ(std::u16string(t.GetToken(8)), all[8]);
+        EXPECT_EQ(std::u16string(t.GetLine()), line);
+    }
+}
+
 TEST(MTextFileTest, EscapesAreDecodedInTokensAndLines)
 {
     // "<br />" holds a blank, so a field with a line break is always quoted.
