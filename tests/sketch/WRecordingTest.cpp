@@ -30,6 +30,7 @@ protected:
         view.Width = 1000;
         view.Height = 600;
         view.UpdateTransform();
+        FakePlatform::Get().debugLines.clear(); // the settings' folder notes
     }
     static float Px(float worldX) { return 500.0f + worldX / 0.2f; }
     static float Py(float worldY) { return 300.0f - worldY / 0.2f; }
