@@ -319,7 +319,7 @@ TEST_F(ElementTest, EveryElementContinuesThePathAsOneRigidPiece)
                 EXPECT_NEAR(Length3(p.Roll), (c.unnormalisedRolls >> i) & 1u ? std::sqrt(2.0f) : 1.0f, 1e-5f);
             }
             const float across = std::fabs(Dot(Unit(p.Roll), Heading(p)));
-            EXPECT_LT(across, c.tilted ? 0.2f : 1e-5f);
+            EXPECT_LT(across, c.tilted ? 0.1f : 1e-5f);
 
             // The roads are placed in a level frame, which is not the tilted
             // start's: they are compared in shape only further below.
