@@ -73,6 +73,11 @@ MString Decode(std::u16string_view raw)
 
 } // namespace
 
+MString DecodeEscapes(std::u16string_view raw)
+{
+    return Decode(raw);
+}
+
 int FindUnencodable(const MString& text, TextEncoding encoding)
 {
     if (encoding != Encoding8Bit)

@@ -132,6 +132,10 @@ private:
     bool lineLost_ = false;
 };
 
+// A raw token or line with the field format's escapes decoded, as GetToken
+// and GetLine give them (for readers that split lines themselves).
+MString DecodeEscapes(std::u16string_view raw);
+
 // Writes the whole text into the file in the encoding; true when it now
 // stands there complete. An empty text writes nothing and returns true, and
 // leaves an existing file as it is. On false the old file is untouched and

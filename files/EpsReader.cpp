@@ -1,0 +1,841 @@
+#include "files/EpsReader.h"
+
+#include "common/MTextFile.h"
+#include "common/Platform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The default aliases, list by list, in the order the constructor moves them.
+struct DefaultAlias
+{
+    const char16_t* alias;
+    int32_t list;
+};
+constexpr DefaultAlias DefaultAliases[] = {
+    {u"m", OpMoveTo},       {u"moveto", OpMoveTo},     {u"M", OpMoveTo},    {u"mo", OpMoveTo},
+    {u"L", OpLineTo},       {u"lineto", OpLineTo},     {u"li", OpLineTo},   {u"l", OpRLineTo},
+    {u"rlineto", OpRLineTo}, {u"C", OpCurveTo},        {u"curveto", OpCurveTo}, {u"cv", OpCurveTo},
+    {u"c", OpRCurveTo},     {u"rcurveto", OpRCurveTo}, {u"CT", OpConcat},   {u"concat", OpConcat},
+    {u"f", OpFill},         {u"fill", OpFill},         {u"F", OpFill},      {u"s", OpStroke},
+    {u"stroke", OpStroke},  {u"S", OpStroke},
+    // Subpaths closed by closepath alone (cairo, Ghostscript, potrace and
+    // many others) and the graphics-state stack that cairo nests its stroke
+    // transforms in.
+    {u"closepath", OpClosePath}, {u"h", OpClosePath}, {u"gsave", OpSave},
+    {u"q", OpSave},         {u"grestore", OpRestore},  {u"Q", OpRestore},
+};
+
+// Prolog lines of other producers that move an alias (whole trimmed line).
+struct Definition
+{
+    const char16_t* line;
+    const char16_t* alias;
+    int32_t list;
+};
+constexpr Definition Definitions[] = {
+    {u"/l { lineto } bind def", u"l", OpLineTo},
+    {u"/c { curveto } bind def", u"c", OpCurveTo},
+    {u"/cm { 6 array astore concat } bind def", u"cm", OpConcat},
+    {u"/l/lineto", u"l", OpLineTo},
+    {u"/c/curveto", u"c", OpCurveTo},
+    {u"/l { lineto } bd", u"l", OpLineTo},
+    {u"/c { curveto } bd", u"c", OpCurveTo},
+};
+
+// The operators cairo strings together on one line, broken apart in this order.
+constexpr const char16_t* CairoOperators[] = {u"c", u"cm", u"d", u"g", u"h", u"j", u"J", u"l",
+                                              u"m", u"M", u"q", u"Q", u"rectclip", u"S", u"w"};
+
+// How deep a file may nest q/gsave before further levels are only counted.
+constexpr int MaxSaveDepth = 64;
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char16_t x = a[i], y = b[i];
+        if (x >= u'a' && x <= u'z')
+            x = char16_t(x - 32);
+        if (y >= u'a' && y <= u'z')
+            y = char16_t(y - 32);
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool NeedsDecoding(std::u16string_view raw)
+{
+    return raw.find_first_of(u"<&") != std::u16string_view::npos;
+}
+
+bool IsTrimmed(char16_t c) { return c <= 32 || c == 127; }
+
+// The lines of the file as the reader sees them: the text file's own line
+// reader and tokenizer, token by token.
+class TextFileLines
+{
+public:
+    explicit TextFileLines(MTextFile& file) : file_(file) {}
+    bool Next() { return file_.ReadLine(); }
+    int Count() const { return file_.GetTokenCount(); }
+    std::u16string_view Raw(int n) const { return file_.GetRawToken(n); }
+    MString Decoded(int n) const { return file_.GetToken(n); }
+    MString Line() const { return file_.GetLine(); }
+    // The line holds no unit that could start an escape (unknown here).
+    bool Plain() const { return false; }
+
+private:
+    MTextFile& file_;
+};
+
+// The same lines and tokens for an 8-bit file held in memory, split straight
+// from the preloaded bytes instead of one stream read per byte: reading a
+// large file is then bounded by the numbers, not by the line reader. The rules
+// are the text file's: a line ends at LF, CR LF or a lone CR, a NUL ends what
+// is tokenized, tokens part at TAB, LF, CR and blank, and a token that starts
+// with a quotation mark runs to the next one. Reads the bytes at the moment
+// it reaches them, so a rewrite ahead of the position is read rewritten.
+class ByteLines
+{
+public:
+    ByteLines(MVector<unsigned char>& bytes, int64_t position) : bytes_(bytes), position_(position) {}
+    bool Next();
+    int Count() const { return count_; }
+    std::u16string_view Raw(int n) const
+    {
+        if (n < 0 || n >= count_)
+            return {};
+        return std::u16string_view(units_.data() + tokens_[size_t(n)].first, tokens_[size_t(n)].second);
+    }
+    MString Decoded(int n) const { return DecodeEscapes(Raw(n)); }
+    MString Line() const { return DecodeEscapes(std::u16string_view(units_.data(), length_)); }
+    bool Plain() const { return plain_; }
+
+private:
+    MVector<unsigned char>& bytes_;
+    int64_t position_;
+    std::u16string units_; // the current line up to a NUL, widened
+    size_t length_ = 0;
+    std::vector<std::pair<size_t, size_t>> tokens_; // offset and length
+    int count_ = 0;
+    bool plain_ = true;
+};
+
+bool ByteLines::Next()
+{
+    const unsigned char* data = bytes_.Data();
+    const int64_t size = bytes_.Count();
+    if (position_ >= size)
+        return false;
+    const unsigned char* p = data + position_;
+    const unsigned char* end = data + size;
+    const unsigned char* q = p;
+    const unsigned char* cut = nullptr;
+    while (q < end && *q != '\n' && *q != '\r') {
+        if (*q == 0 && !cut)
+            cut = q;
+        ++q;
+    }
+    const unsigned char* lineEnd = cut ? cut : q;
+    if (q < end) {
+        ++q;
+        if (q[-1] == '\r' && q < end && *q == '\n')
+            ++q;
+    }
+    position_ = q - data;
+
+    length_ = size_t(lineEnd - p);
+    if (units_.size() < length_)
+        units_.resize(std::max(length_, units_.size() * 2));
+    char16_t* u = units_.data();
+    unsigned escapes = 0;
+    for (size_t i = 0; i < length_; ++i) {
+        u[i] = p[i];
+        escapes |= (p[i] == '<') | (p[i] == '&');
+    }
+    plain_ = escapes == 0;
+
+    count_ = 0;
+    size_t i = 0;
+    auto separator = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    for (;;) {
+        while (i < length_ && separator(u[i]))
+            ++i;
+        if (i >= length_)
+            break;
+        bool quoted = u[i] == u'"';
+        if (quoted && ++i >= length_)
+            break; // a lone quotation mark at the end adds no token
+        size_t start = i;
+        while (i < length_ && (quoted ? u[i] != u'"' : !separator(u[i])))
+            ++i;
+        if (size_t(count_) == tokens_.size())
+            tokens_.emplace_back();
+        tokens_[size_t(count_++)] = {start, i - start};
+        if (quoted && i < length_)
+            ++i;
+    }
+    return true;
+}
+
+// One graphics-state level: the matrix in force and whether a concat set it.
+struct SavedState
+{
+    MMatrix matrix;
+    bool fromConcat = false;
+};
+
+template <typename Source>
+class Reader
+{
+public:
+    Reader(MEpsPath& result, MTextFile& file, Source& lines) : result_(result), file_(file), lines_(lines) {}
+    void Run();
+
+private:
+    // Token n decoded: the raw text itself unless it holds an escape.
+    std::u16string_view Token(int n);
+    float Number(int n) const { return EpsNumber(lines_.Raw(n)); }
+    MPoint3 Point2(int first) const { return {Number(first), Number(first + 1), 0.0f}; }
+    MPoint3 Point3(int first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
+    MPoint3 Transform(const MPoint3& p) const { return matrix_.identity ? p : matrix_.Transform(p); }
+
+    bool HandleLine();
+    void CairoStep();
+    void HeaderStep();
+    bool OperatorStep(int n);
+    void MarkLastStart(int32_t kind);
+    void Concat();
+    void ClosePath();
+    bool Append(int32_t kind, const MPoint3& point, const MPoint3& roll);
+    void AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll);
+
+    MEpsPath& result_;
+    MTextFile& file_;
+    Source& lines_;
+    MEpsOperatorTable table_;
+    MPoint3 current_;
+    MMatrix matrix_;
+    bool matrixFromConcat_ = false;
+    bool cairo_ = false;
+    // The subpath being built: its start element and its start as read.
+    int32_t subpathStart_ = -1;
+    int32_t openStart_ = -1; // the one element of kind Start, if any
+    MPoint3 subpathStartPoint_;
+    SavedState saved_[MaxSaveDepth];
+    int saveDepth_ = 0;
+    MString line_;
+    MString decoded_;
+};
+
+template <typename Source>
+std::u16string_view Reader<Source>::Token(int n)
+{
+    std::u16string_view raw = lines_.Raw(n);
+    if (lines_.Plain() || !NeedsDecoding(raw))
+        return raw;
+    decoded_ = lines_.Decoded(n);
+    return decoded_.View();
+}
+
+template <typename Source>
+void Reader<Source>::Run()
+{
+    while (lines_.Next()) {
+        if (!HandleLine())
+            break;
+    }
+}
+
+// False ends the reading.
+template <typename Source>
+bool Reader<Source>::HandleLine()
+{
+    int n = lines_.Count();
+    if (n == 0)
+        return true;
+    std::u16string_view first = lines_.Raw(0);
+    if (n == 1 && first.size() == 5 && EqualsIgnoreCase(Token(0), u"%%EOF"))
+        return false;
+
+    // The whole trimmed line matters only to the creator line and the
+    // definitions, which start with '%' or '/'; an escape could decode to
+    // either, so only lines starting otherwise skip building it.
+    char16_t lead = 0;
+    for (int i = 0; i < n && !lead; ++i)
+        for (char16_t c : lines_.Raw(i))
+            if (!IsTrimmed(c)) {
+                lead = c;
+                break;
+            }
+    if (lead == u'%' || lead == u'/' || lead == u'<' || lead == u'&') {
+        line_ = lines_.Line();
+        line_.Trim();
+        std::u16string_view l = line_.View();
+        if (!l.empty() && l.starts_with(u"%%Creator: cairo")) {
+            CairoStep();
+            return true;
+        }
+        for (const Definition& d : Definitions) {
+            if (l == d.line) {
+                table_.MoveAlias(d.alias, d.list);
+                return true;
+            }
+        }
+    }
+    if (Token(0) == u"%%Glimmerquay") {
+        HeaderStep();
+        return true;
+    }
+    OperatorStep(n);
+    return true;
+}
+
+template <typename Source>
+void Reader<Source>::CairoStep()
+{
+    cairo_ = true;
+    MVector<unsigned char>& bytes = file_.GetStream().Buffer();
+    int32_t size = bytes.Count();
+    if (size <= 0)
+        return;
+    static constexpr char marker[] = "%%EndPageSetup";
+    constexpr int32_t markerLength = int32_t(sizeof(marker) - 1);
+    unsigned char* data = bytes.Data();
+    const unsigned char* found = std::search(data, data + size, marker, marker + markerLength);
+    if (found == data + size)
+        return;
+    unsigned char* region = const_cast<unsigned char*>(found) + markerLength;
+    int32_t regionSize = int32_t(data + size - region);
+    if (regionSize <= 0)
+        return;
+    // A line feed that splits a run of operands goes; one between two blanks
+    // or two non-blanks stays.
+    for (int32_t i = 0; i < regionSize; ++i) {
+        if (region[i] != '\n')
+            continue;
+        bool before = i > 0 && region[i - 1] == ' ';
+        bool after = i + 1 < regionSize && region[i + 1] == ' ';
+        if (before != after)
+            region[i] = ' ';
+    }
+    MCairo cairo(region, regionSize);
+    for (const char16_t* op : CairoOperators)
+        cairo.BreakAfterOperator(op);
+}
+
+template <typename Source>
+void Reader<Source>::HeaderStep()
+{
+    std::u16string_view key = Token(1);
+    if (key == u"Centre") {
+        result_.Centre = (lines_.Raw(2) == u"Y") ? 1 : 0;
+    } else if (key == u"Scale") {
+        result_.Scale = (lines_.Raw(2) == u"Y") ? 1 : 0;
+    } else if (key == u"MaxLinesPerCurve") {
+        int32_t v = 0;
+        if (lines_.Count() > 2 && !lines_.Raw(2).empty())
+            v = TextToInt(lines_.Raw(2));
+        result_.MaxLinesPerCurve = v >= 1 ? v : 100;
+    }
+}
+
+template <typename Source>
+bool Reader<Source>::OperatorStep(int n)
+{
+    std::u16string_view op = Token(n - 1);
+    // An alias is in at most one list, so one look-up tells the list.
+    const int32_t list = table_.Find(op);
+    if (list < 0)
+        return false;
+    static const MPoint3 flatRoll{0.0f, 0.0f, 1.0f};
+
+    switch (list) {
+    case OpFill:
+        if (n != 1)
+            return false;
+        MarkLastStart(FilledStart);
+        result_.Solid = 1;
+        return true;
+    case OpStroke:
+        if (n > 3)
+            return false;
+        MarkLastStart(StrokedStart);
+        return true;
+    case OpClosePath:
+        if (n != 1)
+            return false;
+        ClosePath();
+        return true;
+    case OpSave:
+        if (n != 1)
+            return false;
+        if (saveDepth_ < MaxSaveDepth)
+            saved_[saveDepth_] = {matrix_, matrixFromConcat_};
+        ++saveDepth_;
+        return true;
+    case OpRestore:
+        if (n != 1)
+            return false;
+        if (saveDepth_ > 0) {
+            --saveDepth_;
+            if (saveDepth_ < MaxSaveDepth) {
+                matrix_ = saved_[saveDepth_].matrix;
+                matrixFromConcat_ = saved_[saveDepth_].fromConcat;
+            }
+        }
+        return true;
+    case OpConcat:
+        if (n != 7)
+            return false;
+        Concat();
+        return true;
+    default:
+        break;
+    }
+    if (list == OpMoveTo) {
+        MPoint3 p, roll;
+        MPoint3 transformed;
+        if (n == 3) {
+            p = Point2(0);
+            transformed = Transform(p);
+            roll = flatRoll;
+        } else if (n == 4) {
+            p = transformed = Point3(0);
+        } else if (n == 7) {
+            p = transformed = Point3(0);
+            roll = Point3(3);
+            result_.HasRoll = 1;
+        } else {
+            return false;
+        }
+        MarkLastStart(StrokedStart);
+        if (Append(Start, transformed, roll)) {
+            subpathStart_ = openStart_ = result_.ElementCount - 1;
+            subpathStartPoint_ = p;
+        } else {
+            subpathStart_ = -1;
+        }
+        current_ = p;
+        return true;
+    }
+    bool relativeLine = list == OpRLineTo;
+    if (relativeLine || list == OpLineTo) {
+        MPoint3 e, transformed, roll;
+        if (n == 3) {
+            e = Point2(0);
+            if (relativeLine)
+                e = e + current_;
+            transformed = Transform(e);
+            roll = flatRoll;
+        } else if (relativeLine) {
+            return false;
+        } else if (n == 4) {
+            e = transformed = Point3(0);
+        } else if (n == 7) {
+            e = transformed = Point3(0);
+            roll = Point3(3);
+            result_.HasRoll = 1;
+        } else {
+            return false;
+        }
+        if (result_.DiffersFromLastEnd(transformed))
+            Append(Straight, transformed, roll);
+        current_ = e;
+        return true;
+    }
+    bool relativeCurve = list == OpRCurveTo;
+    if (relativeCurve || list == OpCurveTo) {
+        MPoint3 c1, c2, e, roll;
+        bool flat = false;
+        if (n == 7) {
+            c1 = Point2(0);
+            c2 = Point2(2);
+            e = Point2(4);
+            if (relativeCurve) {
+                c1 = c1 + current_;
+                c2 = c2 + current_;
+                e = e + current_;
+            }
+            roll = flatRoll;
+            flat = true;
+        } else if (relativeCurve) {
+            return false;
+        } else if (n == 10) {
+            c1 = Point3(0);
+            c2 = Point3(3);
+            e = Point3(6);
+        } else if (n == 13) {
+            c1 = Point3(0);
+            c2 = Point3(3);
+            e = Point3(6);
+            roll = Point3(9);
+            result_.HasRoll = 1;
+        } else {
+            return false;
+        }
+        bool straight = IsCubicStraight(current_, c1, c2, e);
+        MPoint3 c1t = flat ? Transform(c1) : c1;
+        MPoint3 c2t = flat ? Transform(c2) : c2;
+        MPoint3 et = flat ? Transform(e) : e;
+        // Both kinds of segment are tested at their end point: a curve whose
+        // first handle is retracted onto its start is still a segment.
+        if (result_.DiffersFromLastEnd(et)) {
+            if (straight)
+                Append(Straight, et, roll);
+            else
+                AppendCubic(c1t, c2t, et, roll);
+        }
+        current_ = e;
+        return true;
+    }
+    return false;
+}
+
+// The backward search for an unmarked start. A start is appended only by a
+// moveto, which marks the one before it first, so at most one unmarked start
+// exists at any time: remembering it makes the search constant instead of a
+// walk back over every element (quadratic in a long file).
+template <typename Source>
+void Reader<Source>::MarkLastStart(int32_t kind)
+{
+    if (openStart_ >= 0 && openStart_ < result_.ElementCount && result_.Elements[openStart_].Kind == Start)
+        result_.Elements[openStart_].Kind = kind;
+    openStart_ = -1;
+}
+
+// concat replaces the matrix in force. The numbers go into the first three
+// rows, so the translation e f multiplies z and leaves 2D operands where they
+// are; cairo's page flip (d negated) then reads its y-down coordinates as they
+// stand. A concat nested inside a saved level whose matrix itself came from a
+// concat (cairo's "q ... cm ... S Q" around a stroke) is a true affine step
+// applied before the matrix in force, so that path lands where the others do.
+template <typename Source>
+void Reader<Source>::Concat()
+{
+    float v[6];
+    for (int i = 0; i < 6; ++i) {
+        std::u16string_view token = Token(i);
+        if (token.find_first_of(u"[]") == std::u16string_view::npos) {
+            v[i] = EpsNumber(token);
+        } else {
+            std::u16string stripped;
+            for (char16_t c : token)
+                if (c != u'[' && c != u']')
+                    stripped.push_back(c);
+            v[i] = EpsNumber(stripped);
+        }
+    }
+    bool nested = saveDepth_ > 0 && saveDepth_ <= MaxSaveDepth && saved_[saveDepth_ - 1].fromConcat;
+    MMatrix m;
+    m.m[0] = v[0];
+    m.m[1] = v[1];
+    m.m[4] = v[2];
+    m.m[5] = v[3];
+    if (nested) {
+        m.m[12] = v[4];
+        m.m[13] = v[5];
+        m.UpdateIdentityFlag();
+        matrix_ = m.Multiply(matrix_);
+    } else {
+        m.m[8] = v[4];
+        m.m[9] = v[5];
+        if (cairo_)
+            m.m[5] = -v[3];
+        m.UpdateIdentityFlag();
+        matrix_ = m;
+    }
+    matrixFromConcat_ = true;
+}
+
+// closepath draws the straight side back to the subpath's start when the
+// last segment does not already end there; the subpath's start becomes the
+// current point.
+template <typename Source>
+void Reader<Source>::ClosePath()
+{
+    if (subpathStart_ < 0 || subpathStart_ >= result_.ElementCount)
+        return;
+    const MEpsPathElement start = result_.Elements[subpathStart_];
+    if (result_.ElementCount - 1 > subpathStart_ && result_.DiffersFromLastEnd(start.Point))
+        Append(Straight, start.Point, start.Roll);
+    current_ = subpathStartPoint_;
+}
+
+template <typename Source>
+bool Reader<Source>::Append(int32_t kind, const MPoint3& point, const MPoint3& roll)
+{
+    MEpsPathElement e;
+    e.Kind = kind;
+    e.Point = point;
+    e.Roll = roll;
+    return result_.Append(e);
+}
+
+template <typename Source>
+void Reader<Source>::AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll)
+{
+    MEpsPathElement e;
+    e.Kind = Cubic;
+    e.Point = c1;
+    e.Control2 = c2;
+    e.End = end;
+    e.Roll = roll;
+    result_.Append(e);
+}
+
+void EndFixUps(MEpsPath& r)
+{
+    if (r.ElementCount > 0) {
+        int32_t k = r.Elements[r.ElementCount - 1].Kind;
+        if (k == Start || k == StrokedStart || k == FilledStart)
+            --r.ElementCount;
+    }
+    // A file of 3D operands that all lie in z = 0 without roll vectors is a
+    // 2D file: it gets the flat roll. A NaN z counts as off the plane.
+    bool flat = true;
+    for (int32_t i = 0; i < r.ElementCount && flat; ++i) {
+        const MEpsPathElement& e = r.Elements[i];
+        if (!(e.Point.z == 0.0f))
+            flat = false;
+        if (e.Kind == Cubic && (!(e.Control2.z == 0.0f) || !(e.End.z == 0.0f)))
+            flat = false;
+        if (!(e.Roll.x == 0.0f && e.Roll.y == 0.0f && e.Roll.z == 0.0f))
+            flat = false;
+    }
+    if (flat)
+        for (int32_t i = 0; i < r.ElementCount; ++i)
+            r.Elements[i].Roll = {0.0f, 0.0f, 1.0f};
+}
+
+} // namespace
+
+float EpsNumber(std::u16string_view token)
+{
+    if (token.empty())
+        return 0.0f;
+    // The common plain decimal ("-12.375") straight from its digits: with at
+    // most 19 digits forming a mantissa below 2^53 and at most 22 decimals,
+    // mantissa / 10^decimals is one correctly rounded division, the very
+    // double the general scanner gives. Anything else goes to the scanner.
+    static constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const size_t n = token.size();
+    size_t i = 0;
+    bool negative = false;
+    if (token[0] == u'-' || token[0] == u'+') {
+        negative = token[0] == u'-';
+        i = 1;
+    }
+    uint64_t mantissa = 0;
+    int digits = 0, decimals = 0;
+    while (i < n && token[i] >= u'0' && token[i] <= u'9' && digits < 19) {
+        mantissa = mantissa * 10 + uint64_t(token[i++] - u'0');
+        ++digits;
+    }
+    if (i < n && token[i] == u'.') {
+        ++i;
+        while (i < n && token[i] >= u'0' && token[i] <= u'9' && digits < 19) {
+            mantissa = mantissa * 10 + uint64_t(token[i++] - u'0');
+            ++digits;
+            ++decimals;
+        }
+    }
+    bool simple = digits > 0 && mantissa < (uint64_t(1) << 53) && decimals <= 22 &&
+                  (i == n || (token[i] != u'e' && token[i] != u'E' && (token[i] < u'0' || token[i] > u'9')));
+    double v = 0;
+    if (simple) {
+        v = double(mantissa);
+        if (decimals)
+            v /= Pow10[decimals];
+        if (negative)
+            v = -v;
+    } else {
+        ScanReal(token, v);
+    }
+    float f = float(v);
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+bool MEpsPath::DiffersFromLastEnd(const MPoint3& point) const
+{
+    if (ElementCount <= 0)
+        return true;
+    const MEpsPathElement& last = Elements[ElementCount - 1];
+    if (last.Kind == Straight)
+        return !Coincide3(point, last.Point);
+    if (last.Kind == Cubic)
+        return !Coincide3(point, last.End);
+    return true;
+}
+
+bool MEpsPath::Reserve(int32_t n)
+{
+    if (n == Elements.Count())
+        return true;
+    if (n <= 0) {
+        Elements.SetSize(0, false);
+        ElementCount = 0;
+        return true;
+    }
+    MVector<MEpsPathElement> fresh;
+    if (!fresh.SetSize(n, false))
+        return false;
+    int32_t keep = std::min(ElementCount, n);
+    for (int32_t i = 0; i < keep; ++i)
+        fresh[i] = Elements[i];
+    Elements = std::move(fresh);
+    ElementCount = keep;
+    return true;
+}
+
+bool MEpsPath::Append(const MEpsPathElement& element)
+{
+    int32_t capacity = Elements.Count();
+    if (ElementCount + 1 > capacity) {
+        // At least 1000 more, and half again as many for big files, so that a
+        // long file costs a bounded number of copies, not one per thousand.
+        int32_t grow = std::max({1000, ElementCount + 1 - capacity, capacity / 2});
+        if (!Reserve(capacity + grow))
+            return false;
+    }
+    Elements[ElementCount++] = element;
+    return true;
+}
+
+MEpsOperatorTable::MEpsOperatorTable()
+{
+    Reindex();
+    for (const DefaultAlias& d : DefaultAliases)
+        MoveAlias(d.alias, d.list);
+}
+
+MEpsOperatorTable::~MEpsOperatorTable() = default;
+
+void MEpsOperatorTable::MoveAlias(const MString& alias, int32_t list)
+{
+    if (list < 0 || list >= OpListCount)
+        return;
+    for (MVector<MString>& l : lists_)
+        for (MString& entry : l)
+            if (!entry.IsEmpty() && entry == alias)
+                entry = MString();
+    MVector<MString>& target = lists_[list];
+    int32_t n = target.Count();
+    if (target.SetSize(n + 1, true))
+        target[n] = alias;
+    Reindex();
+}
+
+bool MEpsOperatorTable::Contains(int32_t list, std::u16string_view token) const
+{
+    return list >= 0 && list < OpListCount && Find(token) == list;
+}
+
+int32_t MEpsOperatorTable::Find(std::u16string_view token) const
+{
+    if (token.empty())
+        return -1;
+    for (int16_t k = heads_[Slot(token)]; k >= 0; k = index_[size_t(k)].next) {
+        const IndexEntry& e = index_[size_t(k)];
+        if (lists_[e.list][e.entry].View() == token)
+            return e.list;
+    }
+    return -1;
+}
+
+int MEpsOperatorTable::Slot(std::u16string_view token)
+{
+    size_t length = std::min<size_t>(token.size(), 15);
+    return int(length << 6 | (token[0] & 63));
+}
+
+void MEpsOperatorTable::Reindex()
+{
+    index_.clear();
+    std::fill(std::begin(heads_), std::end(heads_), int16_t(-1));
+    for (int32_t l = 0; l < OpListCount; ++l) {
+        for (int32_t i = 0; i < lists_[l].Count(); ++i) {
+            const MString& alias = lists_[l][i];
+            if (alias.IsEmpty())
+                continue;
+            int slot = Slot(alias.View());
+            index_.push_back({l, i, heads_[slot]});
+            heads_[slot] = int16_t(index_.size() - 1);
+        }
+    }
+}
+
+void MCairo::ReplaceInBuffer(const MString& find, const MString& replacement)
+{
+    if (find.Length() != replacement.Length()) {
+        Platform().DebugOutput(u"ERROR MCairo 1\n");
+        return;
+    }
+    int32_t len = find.Length();
+    if (len == 0 || !data_)
+        return;
+    const char16_t* f = find.Data();
+    const char16_t* r = replacement.Data();
+    for (int32_t i = 0; i + len <= size_; ++i) {
+        if (data_[i] != f[0])
+            continue;
+        int32_t k = 1;
+        while (k < len && data_[i + k] == f[k])
+            ++k;
+        if (k < len)
+            continue;
+        for (k = 0; k < len; ++k)
+            data_[i + k] = static_cast<unsigned char>(r[k] & 0xFF);
+    }
+}
+
+void MCairo::BreakAfterOperator(const MString& op)
+{
+    MString lf(u"\n"), blank(u" ");
+    ReplaceInBuffer(lf + blank + op + blank, blank + blank + op + lf);
+    ReplaceInBuffer(blank + lf + op + blank, blank + blank + op + lf);
+    ReplaceInBuffer(blank + op + blank, blank + op + lf);
+    ReplaceInBuffer(lf + op + blank, lf + op + lf);
+}
+
+MEpsPath ReadEpsPath(const MString& path)
+{
+    MEpsPath result;
+    {
+        MTextFile file(path, false, true, Encoding8Bit);
+        if (file.IsOk()) {
+            MFile& stream = file.GetStream();
+            if (file.GetEncoding() == Encoding8Bit && stream.IsInMemory()) {
+                ByteLines lines(stream.Buffer(), stream.Tell());
+                Reader<ByteLines>(result, file, lines).Run();
+            } else {
+                TextFileLines lines(file);
+                Reader<TextFileLines>(result, file, lines).Run();
+            }
+        }
+        file.Close();
+    }
+    EndFixUps(result);
+    return result;
+}
+
+bool IsCubicStraight(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3)
+{
+    float chord = Length3(p3 - p0);
+    if (!(chord > 0.0f))
+        return false;
+    if (!(Length3(p1 - p0) / chord < 0.1f))
+        return false;
+    return Length3(p2 - p3) / chord < 0.1f;
+}

@@ -1,0 +1,541 @@
+#include "files/EpsReader.h"
+
+#include "tests/support/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes the text as a file and reads it back.
+MEpsPath Read(const std::string& text, const std::string& name = "t.eps")
+{
+    std::string path = MakeTestFolder("eps") + "/" + name;
+    WriteBytes(path, text);
+    return ReadEpsPath(MString::FromUtf8(path));
+}
+
+struct E
+{
+    int32_t kind;
+    MPoint3 point;
+};
+
+// The kinds and end points of the elements, compactly.
+std::vector<E> Ends(const MEpsPath& p)
+{
+    std::vector<E> out;
+    for (int32_t i = 0; i < p.ElementCount; ++i) {
+        const MEpsPathElement& e = p.Elements[i];
+        out.push_back({e.Kind, e.Kind == Cubic ? e.End : e.Point});
+    }
+    return out;
+}
+
+void ExpectEnds(const MEpsPath& p, const std::vector<E>& expected)
+{
+    std::vector<E> got = Ends(p);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].kind, expected[i].kind) << "element " << i;
+        EXPECT_FLOAT_EQ(got[i].point.x, expected[i].point.x) << "element " << i;
+        EXPECT_FLOAT_EQ(got[i].point.y, expected[i].point.y) << "element " << i;
+        EXPECT_FLOAT_EQ(got[i].point.z, expected[i].point.z) << "element " << i;
+    }
+}
+
+TEST(EpsReaderTest, MissingOrEmptyFileGivesDefaults)
+{
+    for (const std::string& text : {std::string(), std::string("%!PS\nnewpath\n")}) {
+        MEpsPath p = Read(text);
+        EXPECT_EQ(p.ElementCount, 0);
+        EXPECT_EQ(p.Centre, 1);
+        EXPECT_EQ(p.Scale, 1);
+        EXPECT_EQ(p.MaxLinesPerCurve, 100);
+        EXPECT_EQ(p.Solid, 0);
+        EXPECT_EQ(p.HasRoll, 0);
+    }
+    MEpsPath missing = ReadEpsPath(MString::FromUtf8(TestTempFolder() + "/no-such.eps"));
+    EXPECT_EQ(missing.ElementCount, 0);
+    EXPECT_EQ(missing.MaxLinesPerCurve, 100);
+}
+
+TEST(EpsReaderTest, EndMarkerAloneInAnyCaseStopsReading)
+{
+    const std::string body = "0 0 moveto\n10 0 lineto\n";
+    const std::string after = "20 0 lineto\n";
+    for (const char* marker : {"%%EOF", "%%eof", "  %%Eof  "}) {
+        MEpsPath p = Read(body + marker + "\n" + after);
+        EXPECT_EQ(p.ElementCount, 2) << marker;
+    }
+    MEpsPath goesOn = Read(body + "%%EOF x\n" + after);
+    EXPECT_EQ(goesOn.ElementCount, 3);
+}
+
+TEST(EpsReaderTest, TwoDimensionalOperatorsAndTheirAliases)
+{
+    MEpsPath p = Read("1 2 m\n"
+                      "3 4 L\n"
+                      "5 6 li\n"
+                      "1 1 rlineto\n"
+                      "1 1 2 2 10 0 C\n"
+                      "0 0 mo\n"
+                      "1 0 lineto\n"
+                      "stroke\n");
+    ExpectEnds(p, {{StrokedStart, {1, 2, 0}},
+                   {Straight, {3, 4, 0}},
+                   {Straight, {5, 6, 0}},
+                   {Straight, {6, 7, 0}},
+                   {Cubic, {10, 0, 0}},
+                   {StrokedStart, {0, 0, 0}},
+                   {Straight, {1, 0, 0}}});
+    // A start followed by another start counts as stroked, as does a
+    // stroked subpath.
+    for (int32_t i = 0; i < p.ElementCount; ++i) {
+        EXPECT_EQ(p.Elements[i].Roll.z, 1.0f);
+        EXPECT_EQ(p.Elements[i].Roll.x, 0.0f);
+    }
+}
+
+TEST(EpsReaderTest, RelativeAliasesBeforeAndAfterDefinitions)
+{
+    // "l" and "c" are relative until a prolog makes them absolute.
+    MEpsPath before = Read("5 5 moveto\n10 20 l\n1 1 2 2 3 3 c\n");
+    ExpectEnds(before, {{Start, {5, 5, 0}}, {Straight, {15, 25, 0}}, {Cubic, {18, 28, 0}}});
+    EXPECT_FLOAT_EQ(before.Elements[2].Point.x, 16.0f);
+    EXPECT_FLOAT_EQ(before.Elements[2].Control2.y, 27.0f);
+
+    MEpsPath after = Read("/l { lineto } bind def\n/c { curveto } bd\n"
+                          "5 5 moveto\n10 20 l\n1 1 2 2 30 3 c\n");
+    ExpectEnds(after, {{Start, {5, 5, 0}}, {Straight, {10, 20, 0}}, {Cubic, {30, 3, 0}}});
+
+    // No relative operator takes 3D operands: ignored before, a 3D line after.
+    MEpsPath slash = Read("0 0 0 moveto\n1 2 3 l\n/l/lineto\n4 5 6 l\n");
+    ExpectEnds(slash, {{Start, {0, 0, 0}}, {Straight, {4, 5, 6}}});
+
+    // A definition must be the whole line.
+    MEpsPath partial = Read("/l { lineto } bind def % absolute\n5 5 moveto\n10 20 l\n");
+    ExpectEnds(partial, {{Start, {5, 5, 0}}, {Straight, {15, 25, 0}}});
+}
+
+TEST(EpsReaderTest, ConcatBracketsAndItsZRow)
+{
+    // The translation lands in the z row: 2D operands are scaled, not moved;
+    // 3D operands are never transformed.
+    MEpsPath p = Read("[2 0 0 2 7 7] concat\n1 1 moveto\n2 1 lineto\n1 1 0 moveto\n3 1 0 lineto\n");
+    ExpectEnds(p, {{StrokedStart, {2, 2, 0}}, {Straight, {4, 2, 0}}, {Start, {1, 1, 0}}, {Straight, {3, 1, 0}}});
+
+    // "cm" is no operator until a prolog defines it.
+    MEpsPath undefined = Read("2 0 0 2 5 5 cm\n1 1 moveto\n2 2 lineto\n");
+    ExpectEnds(undefined, {{Start, {1, 1, 0}}, {Straight, {2, 2, 0}}});
+    MEpsPath defined = Read("/cm { 6 array astore concat } bind def\n2 0 0 2 5 5 cm\n1 1 moveto\n2 2 lineto\n");
+    ExpectEnds(defined, {{Start, {2, 2, 0}}, {Straight, {4, 4, 0}}});
+
+    // A concat replaces the matrix in force, it does not multiply it.
+    MEpsPath replaced = Read("3 0 0 3 0 0 concat\n2 0 0 2 0 0 concat\n1 1 moveto\n2 2 lineto\n");
+    ExpectEnds(replaced, {{Start, {2, 2, 0}}, {Straight, {4, 4, 0}}});
+}
+
+TEST(EpsReaderTest, OperandCountsOffByOneAreIgnored)
+{
+    MEpsPath p = Read("0 0 moveto\n"
+                      "9 moveto\n"                       // 2 tokens
+                      "1 2 3 4 moveto\n"                 // 5 tokens
+                      "1 2 3 4 5 lineto\n"               // 6 tokens
+                      "1 2 3 4 5 curveto\n"              // 6 tokens
+                      "1 2 3 4 5 6 7 curveto\n"          // 8 tokens
+                      "1 2 3 4 5 6 7 8 9 10 curveto\n"   // 11 tokens
+                      "1 0 0 1 0 concat\n"               // 6 tokens
+                      "1 fill\n"                         // fill takes no operands
+                      "1 2 3 stroke\n"                   // stroke takes at most two
+                      "5 0 lineto\n");
+    ExpectEnds(p, {{Start, {0, 0, 0}}, {Straight, {5, 0, 0}}});
+    EXPECT_EQ(p.Solid, 0);
+    EXPECT_EQ(p.Elements[0].Kind, Start);
+}
+
+TEST(EpsReaderTest, ThreeDimensionalAndRollOperands)
+{
+    MEpsPath p = Read("0 0 5 moveto\n"
+                      "10 0 5 lineto\n"
+                      "10 1 5 10 2 5 10 10 5 curveto\n"
+                      "0 0 7 0 1 0 moveto\n"
+                      "5 0 7 0 0 1 lineto\n"
+                      "5 1 7 5 2 7 5 9 7 1 0 0 curveto\n");
+    ExpectEnds(p, {{StrokedStart, {0, 0, 5}},
+                   {Straight, {10, 0, 5}},
+                   {Cubic, {10, 10, 5}},
+                   {Start, {0, 0, 7}},
+                   {Straight, {5, 0, 7}},
+                   {Cubic, {5, 9, 7}}});
+    EXPECT_EQ(p.HasRoll, 1);
+    // Off the plane z = 0, zero rolls stay zero.
+    EXPECT_EQ(p.Elements[1].Roll.z, 0.0f);
+    EXPECT_EQ(p.Elements[3].Roll.y, 1.0f);
+    EXPECT_EQ(p.Elements[4].Roll.z, 1.0f);
+    EXPECT_EQ(p.Elements[5].Roll.x, 1.0f);
+    EXPECT_FLOAT_EQ(p.Elements[5].Control2.y, 2.0f);
+    EXPECT_FLOAT_EQ(p.Elements[5].Control2.z, 7.0f);
+}
+
+TEST(EpsReaderTest, RollOperandsSetHasRollEvenWhenNothingIsAdded)
+{
+    MEpsPath p = Read("0 0 0 moveto\n5 0 0 lineto\n5 0 0 0 0 1 lineto\n");
+    EXPECT_EQ(p.ElementCount, 2);
+    EXPECT_EQ(p.HasRoll, 1);
+}
+
+TEST(EpsReaderTest, RollFixUpForFilesInThePlane)
+{
+    // 3D operands all at z = 0 without roll read as a 2D file.
+    MEpsPath flat = Read("0 0 0 moveto\n5 0 0 lineto\n5 1 0 6 1 0 6 5 0 curveto\n");
+    for (int32_t i = 0; i < flat.ElementCount; ++i)
+        EXPECT_EQ(flat.Elements[i].Roll.z, 1.0f) << i;
+    // One z of 5 anywhere, a control point included, keeps the zero rolls.
+    MEpsPath lifted = Read("0 0 0 moveto\n5 0 0 lineto\n5 1 0 6 1 5 6 5 0 curveto\n");
+    for (int32_t i = 0; i < lifted.ElementCount; ++i)
+        EXPECT_EQ(lifted.Elements[i].Roll.z, 0.0f) << i;
+}
+
+TEST(EpsReaderTest, HeaderKeys)
+{
+    struct Case
+    {
+        const char* lines;
+        int centre, scale, maxLines;
+    } cases[] = {
+        {"%%Glimmerquay Centre N\n%%Glimmerquay Scale N\n%%Glimmerquay MaxLinesPerCurve 7\n", 0, 0, 7},
+        {"%%Glimmerquay Centre y\n%%Glimmerquay Scale Y\n%%Glimmerquay MaxLinesPerCurve 0\n", 0, 1, 100},
+        {"%%Glimmerquay MaxLinesPerCurve -5\n", 1, 1, 100},
+        {"%%Glimmerquay MaxLinesPerCurve\n", 1, 1, 100},
+        {"%%Glimmerquay MaxLinesPerCurve 12x\n%%glimmerquay Centre N\n", 1, 1, 12},
+    };
+    for (const Case& c : cases) {
+        MEpsPath p = Read(std::string(c.lines) + "0 0 moveto\n1 0 lineto\n");
+        EXPECT_EQ(p.Centre, c.centre) << c.lines;
+        EXPECT_EQ(p.Scale, c.scale) << c.lines;
+        EXPECT_EQ(p.MaxLinesPerCurve, c.maxLines) << c.lines;
+    }
+}
+
+TEST(EpsReaderTest, NumberTexts)
+{
+    struct Case
+    {
+        const char16_t* text;
+        float value;
+    } cases[] = {
+        {u"+5", 5.0f},   {u" -.5e1x", -5.0f}, {u"1e", 1.0f},     {u"0x10", 0.0f},
+        {u"inf", 0.0f},  {u"nan", 0.0f},      {u"", 0.0f},       {u"abc", 0.0f},
+        {u"1e39", 0.0f}, {u"-1e39", 0.0f},    {u"2.5E-1", 0.25f}, {u"7.", 7.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EpsNumber(c.text), c.value) << MString(c.text).ToUtf8();
+
+    // Out-of-range numbers never reach a point.
+    MEpsPath p = Read("1e39 5 moveto\n10 -1e39 lineto\n");
+    ExpectEnds(p, {{Start, {0, 5, 0}}, {Straight, {10, 0, 0}}});
+}
+
+TEST(EpsReaderTest, IsCubicStraightAtTenPercent)
+{
+    const MPoint3 a{0, 0, 0}, b{100, 0, 0};
+    struct Case
+    {
+        MPoint3 c1, c2;
+        bool straight;
+    } cases[] = {
+        {{9.99f, 0, 0}, {90.01f, 0, 0}, true},
+        {{0, 0, 0}, {100, 0, 0}, true},          // handles on the end points
+        {{10, 0, 0}, {95, 0, 0}, false},         // exactly 10% is not within
+        {{5, 0, 0}, {90, 0, 0}, false},
+        {{0, 9.9f, 0}, {100, 0, 9.9f}, true},    // any direction counts
+        {{0, 0, 10.5f}, {100, 0, 0}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsCubicStraight(a, c.c1, c.c2, b), c.straight) << c.c1.x << " " << c.c2.x;
+    // No chord, no straight line.
+    EXPECT_FALSE(IsCubicStraight(a, a, a, a));
+    EXPECT_FALSE(IsCubicStraight(a, a, a, {NAN, 0, 0}));
+
+    // The reader turns such a cubic into a straight element.
+    MEpsPath p = Read("0 0 moveto\n1 0 99 0 100 0 curveto\n");
+    ExpectEnds(p, {{Start, {0, 0, 0}}, {Straight, {100, 0, 0}}});
+}
+
+TEST(EpsReaderTest, RepeatsAndRetractedHandles)
+{
+    MEpsPath p = Read("0 0 moveto\n"
+                      "0 0 lineto\n"           // right after a start: always added
+                      "0 0 lineto\n"           // repeats the last end: dropped
+                      "10 0 lineto\n"
+                      // First handle retracted onto the start: still a curve.
+                      "10 0 20 10 20 20 curveto\n"
+                      // Ends where the last segment ended: nothing added, but
+                      // the current point moves on.
+                      "30 30 40 30 20 20 curveto\n"
+                      "5 5 rlineto\n");
+    ExpectEnds(p, {{Start, {0, 0, 0}},
+                   {Straight, {0, 0, 0}},
+                   {Straight, {10, 0, 0}},
+                   {Cubic, {20, 20, 0}},
+                   {Straight, {25, 25, 0}}});
+    EXPECT_FLOAT_EQ(p.Elements[3].Point.x, 10.0f);
+    EXPECT_FLOAT_EQ(p.Elements[3].Point.y, 0.0f);
+}
+
+TEST(EpsReaderTest, FillStrokeAndTheTrailingStart)
+{
+    MEpsPath p = Read("fill\n"                 // nothing open: still a solid
+                      "0 0 moveto\n5 0 lineto\n2 setlinewidth stroke\n"
+                      "0 5 moveto\n5 5 lineto\nfill\n"
+                      "0 9 moveto\n");         // a start without a segment at the end
+    ASSERT_EQ(p.ElementCount, 4);
+    EXPECT_EQ(p.Elements[0].Kind, StrokedStart);
+    EXPECT_EQ(p.Elements[2].Kind, FilledStart);
+    EXPECT_EQ(p.Solid, 1);
+
+    MEpsPath twoStarts = Read("0 0 moveto\n1 1 moveto\n2 1 lineto\n");
+    ExpectEnds(twoStarts, {{StrokedStart, {0, 0, 0}}, {Start, {1, 1, 0}}, {Straight, {2, 1, 0}}});
+}
+
+TEST(EpsReaderTest, ClosePathDrawsTheClosingSide)
+{
+    // Closed only by closepath (or cairo's "h"): the side back to the start
+    // comes in, in the operand form of the subpath, and the current point
+    // returns to the start.
+    MEpsPath p = Read("10 10 moveto\n20 10 lineto\n20 20 lineto\nclosepath\n1 1 rlineto\n"
+                      "0 0 5 0 0 0 moveto\n5 0 5 lineto\nh\n");
+    ExpectEnds(p, {{StrokedStart, {10, 10, 0}},
+                   {Straight, {20, 10, 0}},
+                   {Straight, {20, 20, 0}},
+                   {Straight, {10, 10, 0}},
+                   {Straight, {11, 11, 0}},
+                   {Start, {0, 0, 5}},
+                   {Straight, {5, 0, 5}},
+                   {Straight, {0, 0, 5}}});
+
+    // Already closed (our own solids): nothing more. A bare start: nothing.
+    MEpsPath closed = Read("0 0 moveto\n9 0 lineto\n9 9 lineto\n0 0 lineto\nclosepath\nfill\n"
+                           "50 50 moveto\nclosepath\n");
+    ExpectEnds(closed, {{FilledStart, {0, 0, 0}}, {Straight, {9, 0, 0}}, {Straight, {9, 9, 0}}, {Straight, {0, 0, 0}}});
+}
+
+TEST(EpsReaderTest, SavedLevelsRestoreTheMatrix)
+{
+    MEpsPath p = Read("/cm { 6 array astore concat } bind def\n"
+                      "gsave\n2 0 0 2 0 0 cm\n1 1 moveto\n2 1 lineto\ngrestore\n"
+                      "1 1 moveto\n2 1 lineto\n"
+                      "Q\n"                    // an unbalanced restore changes nothing
+                      "3 1 lineto\n");
+    ExpectEnds(p, {{StrokedStart, {2, 2, 0}}, {Straight, {4, 2, 0}}, {Start, {1, 1, 0}}, {Straight, {2, 1, 0}}, {Straight, {3, 1, 0}}});
+}
+
+// What a cairo page looks like: operators strung together on lines, a
+// page-flip matrix and a stroke nested under its own matrix.
+const char* const CairoPage = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                              "%%Creator: cairo 1.16.0 (https://cairographics.org)\n"
+                              "/q { gsave } bind def\n"
+                              "/Q { grestore } bind def\n"
+                              "/cm { 6 array astore concat } bind def\n"
+                              "/m { moveto } bind def\n"
+                              "/l { lineto } bind def\n"
+                              "/c { curveto } bind def\n"
+                              "/h { closepath } bind def\n"
+                              "/S { stroke } bind def\n"
+                              "/f { fill } bind def\n"
+                              "%%EndPageSetup\n"
+                              "q 0 0 200 100 rectclip\n"
+                              "1 0 0 -1 0 842 cm q\n"
+                              "0 0 m 10 0 l 10 10 l h\n"
+                              "0 0 m f\n"
+                              "10 M q 1 0 0 0.5 0 0 cm\n"
+                              "120 40 m 120 40 160 160 180 100 c S Q\n"
+                              "3 w\n"
+                              "100 90 m 190\n 90 l S\n"
+                              "Q Q\n"
+                              "showpage\n"
+                              "%%EOF\n";
+
+TEST(EpsReaderTest, CairoRewriteAndPageFlip)
+{
+    MEpsPath p = Read(CairoPage);
+    ExpectEnds(p, {{StrokedStart, {0, 0, 0}},
+                   {Straight, {10, 0, 0}},
+                   {Straight, {10, 10, 0}},
+                   {Straight, {0, 0, 0}},   // from "h"
+                   {FilledStart, {0, 0, 0}}, // cairo's "0 0 m f" after the closed path
+                   {StrokedStart, {120, 20, 0}},
+                   {Cubic, {180, 50, 0}},
+                   {StrokedStart, {100, 90, 0}},
+                   {Straight, {190, 90, 0}}});
+    EXPECT_EQ(p.Solid, 1);
+    // The nested stroke keeps its own scale for every control point, and the
+    // paths after it are read under the page matrix again.
+    EXPECT_FLOAT_EQ(p.Elements[6].Control2.y, 80.0f);
+    EXPECT_FLOAT_EQ(p.Elements[6].Point.y, 20.0f);
+}
+
+TEST(EpsReaderTest, CairoMatrixFlipIsUndone)
+{
+    // After the cm definition, the page flip gives the identity in the first
+    // two rows and keeps 842 in the z row: 2D operands come out as they stand.
+    MEpsPath p = Read("%%Creator: cairo 1.16.0\n/cm { 6 array astore concat } bind def\n"
+                      "1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
+    ExpectEnds(p, {{Start, {5, 7, 0}}, {Straight, {6, 8, 0}}});
+    // Without the creator line the same matrix mirrors.
+    MEpsPath plain = Read("/cm { 6 array astore concat } bind def\n1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
+    ExpectEnds(plain, {{Start, {5, -7, 0}}, {Straight, {6, -8, 0}}});
+}
+
+TEST(EpsReaderTest, CairoOneLineRewrite)
+{
+    MEpsPath p = Read("%%Creator: cairo 1.16.0\n/l { lineto } bind def\n%%EndPageSetup\n"
+                      "0 0 m 10 0 l 10 10 l h\n");
+    // One start, two segments and the closing side from "h".
+    ExpectEnds(p, {{Start, {0, 0, 0}}, {Straight, {10, 0, 0}}, {Straight, {10, 10, 0}}, {Straight, {0, 0, 0}}});
+    // Without the creator line nothing is rewritten and the line is ignored.
+    MEpsPath plain = Read("/l { lineto } bind def\n%%EndPageSetup\n0 0 m 10 0 l 10 10 l h\n");
+    EXPECT_EQ(plain.ElementCount, 0);
+}
+
+TEST(EpsReaderTest, CairoReplaceInBuffer)
+{
+    std::string bytes = "a m b\nm c\n m\nx m m y";
+    MCairo cairo(reinterpret_cast<unsigned char*>(bytes.data()), int32_t(bytes.size()));
+    cairo.BreakAfterOperator(u"m");
+    EXPECT_EQ(bytes, "a m\nb\nm\nc\n m\nx m\nm\ny");
+
+    std::string same = "abcabc";
+    MCairo other(reinterpret_cast<unsigned char*>(same.data()), int32_t(same.size()));
+    other.ReplaceInBuffer(u"bc", u"xyz");
+    EXPECT_EQ(same, "abcabc");
+    EXPECT_EQ(FakePlatform::Get().DebugText(), "ERROR MCairo 1\n");
+    other.ReplaceInBuffer(u"bc", u"BC");
+    EXPECT_EQ(same, "aBCaBC");
+}
+
+TEST(EpsReaderTest, OperatorTableMovesAliases)
+{
+    MEpsOperatorTable t;
+    EXPECT_TRUE(t.Contains(OpRLineTo, u"l"));
+    EXPECT_FALSE(t.Contains(OpLineTo, u"l"));
+    EXPECT_FALSE(t.Contains(OpLineTo, u""));
+    EXPECT_FALSE(t.Contains(OpMoveTo, u"MOVETO"));
+    t.MoveAlias(u"l", OpLineTo);
+    EXPECT_TRUE(t.Contains(OpLineTo, u"l"));
+    EXPECT_FALSE(t.Contains(OpRLineTo, u"l"));
+    EXPECT_TRUE(t.Contains(OpRLineTo, u"rlineto"));
+    t.MoveAlias(u"l", OpRLineTo);
+    EXPECT_TRUE(t.Contains(OpRLineTo, u"l"));
+    EXPECT_FALSE(t.Contains(OpLineTo, u"l"));
+}
+
+TEST(EpsReaderTest, EncodingsAndEscapes)
+{
+    // UTF-16 files read like 8-bit ones; escaped definition lines are
+    // decoded before they are compared.
+    std::u16string text = u"0 0 moveto\r\n10 20 l\r\n<NEW LINE>/l { lineto } bind def\r\n7 7 l\r\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le.push_back(char(c & 0xFF));
+        le.push_back(char(c >> 8));
+        be.push_back(char(c >> 8));
+        be.push_back(char(c & 0xFF));
+    }
+    for (const std::string& bytes : {le, be}) {
+        MEpsPath p = Read(bytes);
+        ExpectEnds(p, {{Start, {0, 0, 0}}, {Straight, {10, 20, 0}}, {Straight, {7, 7, 0}}});
+    }
+}
+
+TEST(EpsReaderTest, FailedGrowthKeepsWhatWasRead)
+{
+    MEpsPath p;
+    MEpsPathElement e;
+    e.Kind = Start;
+    e.Point = {1, 2, 3};
+    ASSERT_TRUE(p.Append(e));
+    e.Kind = Straight;
+    ASSERT_TRUE(p.Append(e));
+    ASSERT_EQ(p.Elements.Count(), 1000);
+
+    MMemory::FailAfter(0);
+    EXPECT_FALSE(p.Reserve(5000));
+    MMemory::FailAfter(-1);
+    EXPECT_EQ(p.ElementCount, 2);
+    EXPECT_EQ(p.Elements.Count(), 1000);
+    EXPECT_EQ(p.Elements[0].Point.z, 3.0f);
+    EXPECT_EQ(FakePlatform::Get().DebugText(), "MVector: out of memory exception\n");
+
+    // An append that needs to grow and cannot drops only itself.
+    for (int32_t i = p.ElementCount; i < 1000; ++i)
+        ASSERT_TRUE(p.Append(e));
+    MMemory::FailAfter(0);
+    EXPECT_FALSE(p.Append(e));
+    MMemory::FailAfter(-1);
+    EXPECT_EQ(p.ElementCount, 1000);
+    EXPECT_EQ(p.Elements[0].Kind, Start);
+    EXPECT_TRUE(p.Append(e));
+    EXPECT_EQ(p.ElementCount, 1001);
+
+    EXPECT_TRUE(p.Reserve(0));
+    EXPECT_EQ(p.ElementCount, 0);
+    EXPECT_EQ(p.Elements.Count(), 0);
+}
+
+TEST(EpsReaderTest, LargeFilesGrowTheArrayAndKeepEveryElement)
+{
+    std::string text = "0 0 moveto\n";
+    for (int i = 1; i <= 5000; ++i)
+        text += std::to_string(i) + " " + std::to_string(i % 7) + " lineto\n";
+    MEpsPath p = Read(text);
+    ASSERT_EQ(p.ElementCount, 5001);
+    EXPECT_FLOAT_EQ(p.Elements[5000].Point.x, 5000.0f);
+    EXPECT_FLOAT_EQ(p.Elements[4321].Point.y, float(4321 % 7));
+}
+
+} // namespace
+
+namespace {
+
+std::string AsUtf16LE(const std::string& bytes)
+{
+    std::string out = "\xFF\xFE";
+    for (unsigned char c : bytes) {
+        out.push_back(char(c));
+        out.push_back('\0');
+    }
+    return out;
+}
+
+TEST(EpsReaderTest, EightBitFilesSplitLikeTheTextFile)
+{
+    // 8-bit files are split straight from the preloaded bytes; every other
+    // encoding goes through the text file's own line reader. Both must see
+    // the same lines and tokens.
+    const std::string texts[] = {
+        "0 0 moveto\r10 0 lineto\r\r\n5 5 lineto\n\n7 7 lineto",
+        "0 0 moveto\n9 9 lineto", // no line end at the end
+        std::string("0 0 moveto\n1 1 lineto\0 2 2 lineto\n3 3 lineto\n", 45),
+        "0 0 moveto\n\"1\"\"2\" lineto\n\"4 4\" lineto\n5\t6\tlineto \"\n",
+        "0 0 moveto\n1 1\"x lineto\n&#34;2 3 lineto\n4 <br />5 lineto\n\xE9 6 lineto\n",
+        "  /l/lineto\n0 0 moveto\n1 0 l\n 2 2 l\n",
+    };
+    for (const std::string& t : texts) {
+        MEpsPath eight = Read(t, "eight.eps");
+        MEpsPath wide = Read(AsUtf16LE(t), "wide.eps");
+        ASSERT_EQ(eight.ElementCount, wide.ElementCount) << t;
+        EXPECT_GT(eight.ElementCount, 1) << t;
+        for (int32_t i = 0; i < eight.ElementCount; ++i) {
+            EXPECT_EQ(eight.Elements[i].Kind, wide.Elements[i].Kind) << t << " " << i;
+            EXPECT_EQ(eight.Elements[i].Point.x, wide.Elements[i].Point.x) << t << " " << i;
+            EXPECT_EQ(eight.Elements[i].Point.y, wide.Elements[i].Point.y) << t << " " << i;
+        }
+    }
+}
+
+} // namespace
