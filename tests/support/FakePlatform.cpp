@@ -33,6 +33,7 @@ void FakePlatform::Clear()
     openedUrls.clear();
     fileDialogRequests.clear();
     programRuns.clear();
+    colourRequests.clear();
 }
 
 void FakePlatform::DebugOutput(const MString& text)
@@ -100,6 +101,7 @@ MFileDialogAnswer FakePlatform::FileDialog(const MFileDialogRequest& request)
 
 bool FakePlatform::PickColour(uint32_t& colour)
 {
+    colourRequests.push_back(colour);
     if (pickedColours.empty())
         return false;
     colour = pickedColours.front();

@@ -31,6 +31,7 @@ public:
     std::vector<std::u16string> openedUrls;
     std::vector<MFileDialogRequest> fileDialogRequests;
     std::vector<ProgramRun> programRuns;
+    std::vector<uint32_t> colourRequests;    // the colour each chooser opened on
 
     // What the "user" answers.
     std::deque<int> answers;                 // for Question boxes; empty gives Cancel
