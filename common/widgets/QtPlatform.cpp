@@ -3,6 +3,11 @@
 #include "common/QtText.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QProcess>
+#include <QStringList>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -104,22 +109,148 @@ int MQtPlatform::RunTimeRand()
     return std::rand();
 }
 
+namespace {
+
+// Qt's own dialogs where no desktop can host a native one (tests, offscreen).
+bool UseQtDialogs()
+{
+    const QString name = QGuiApplication::platformName();
+    return name == QLatin1String("offscreen") || name == QLatin1String("minimal") || qEnvironmentVariableIsSet("QX_QT_DIALOGS");
+}
+
+QWidget* DialogOwner()
+{
+    QWidget* w = QApplication::activeModalWidget();
+    return w ? w : QApplication::activeWindow();
+}
+
+} // namespace
+
+std::vector<QString> QtFileDialogFilters(const std::u16string& filter)
+{
+    // The system's list is description, pattern, description, pattern...,
+    // each ended by a 0 unit; an empty description ends it. Qt wants
+    // "description (pattern pattern)". The patterns are shown in lower case
+    // and match either case.
+    std::vector<QString> entries;
+    size_t start = 0;
+    while (start < filter.size()) {
+        size_t end = filter.find(char16_t(0), start);
+        if (end == std::u16string::npos)
+            end = filter.size();
+        if (end == start)
+            break;
+        entries.push_back(QString::fromUtf16(filter.data() + start, qsizetype(end - start)));
+        start = end + 1;
+    }
+    std::vector<QString> out;
+    for (size_t i = 0; i + 1 < entries.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& p : entries[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << p.trimmed().toLower();
+        out.push_back(entries[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    return out;
+}
+
 MFileDialogAnswer MQtPlatform::FileDialog(const MFileDialogRequest& request)
 {
-    // Replaced by the file-dialog implementation of the shell helpers.
-    MFileDialogAnswer a;
-    a.filterIndex = request.filterIndex;
-    return a;
+    MFileDialogAnswer answer;
+    answer.filterIndex = request.filterIndex;
+
+    QFileDialog dialog(DialogOwner(), ToQString(request.title), ToQString(request.folder));
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (UseQtDialogs())
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (request.save) {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // The dialog adds the extension to a bare name before it asks about
+        // overwriting, so it asks about the file that will be written.
+        if (!request.defaultExtension.IsEmpty())
+            dialog.setDefaultSuffix(ToQString(request.defaultExtension).toLower());
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    // Filters are matched ignoring case: the system's patterns are upper
+    // case, Linux files lower case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+
+    const std::vector<QString> filters = QtFileDialogFilters(request.filter);
+    if (!filters.empty()) {
+        QStringList list;
+        for (const QString& f : filters)
+            list << f;
+        dialog.setNameFilters(list);
+        int index = request.filterIndex;
+        if (index < 1 || index > int(filters.size()))
+            index = 1;
+        dialog.selectNameFilter(filters[size_t(index - 1)]);
+    }
+    if (!request.fileName.IsEmpty())
+        dialog.selectFile(ToQString(request.fileName));
+
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+
+    // The filter index comes back whatever the outcome.
+    const QString chosenFilter = dialog.selectedNameFilter();
+    for (size_t i = 0; i < filters.size(); ++i)
+        if (filters[i] == chosenFilter) {
+            answer.filterIndex = int(i) + 1;
+            break;
+        }
+    if (accepted) {
+        const QStringList files = dialog.selectedFiles();
+        if (!files.isEmpty() && !files.front().isEmpty()) {
+            answer.accepted = true;
+            answer.path = FromQString(QDir::toNativeSeparators(files.front()));
+        }
+    }
+    return answer;
 }
 
-bool MQtPlatform::PickColour(uint32_t&)
+bool MQtPlatform::PickColour(uint32_t& colour)
 {
-    return false;
+    // The custom colours start white and then keep what the user put there
+    // for as long as the program runs.
+    static bool customColoursReady = false;
+    if (!customColoursReady) {
+        for (int i = 0; i < QColorDialog::customCount(); ++i)
+            QColorDialog::setCustomColor(i, QColor(Qt::white));
+        customColoursReady = true;
+    }
+    QColorDialog dialog(QColor::fromRgb(QRgb(colour | 0xFF000000u)), DialogOwner());
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (UseQtDialogs())
+        dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    colour = dialog.selectedColor().rgb() | 0xFF000000u;
+    return true;
 }
 
-int MQtPlatform::RunProgram(const MString&, const std::vector<MString>&)
+int MQtPlatform::RunProgram(const MString& program, const std::vector<MString>& arguments)
 {
-    return -1;
+    // The program itself, with its argument list: no command interpreter
+    // ever sees the arguments, so no file name can change what runs.
+    if (program.IsEmpty())
+        return -1;
+    QStringList args;
+    for (const MString& a : arguments)
+        args << ToQString(a);
+    QProcess process;
+    process.setProgram(ToQString(program));
+    process.setArguments(args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start();
+    if (!process.waitForStarted(-1))
+        return -1;
+    process.waitForFinished(-1);
+    if (process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
 }
 
 bool MQtPlatform::OpenUrl(const MString& url)

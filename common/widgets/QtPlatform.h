@@ -3,6 +3,15 @@
 
 #include "common/Platform.h"
 
+#include <QString>
+
+#include <string>
+#include <vector>
+
+// The system's NUL-separated filter list as Qt's "description (patterns)"
+// filters, in order (index i is the system's filter index i + 1).
+std::vector<QString> QtFileDialogFilters(const std::u16string& filter);
+
 class MQtPlatform final : public MPlatform
 {
 public:

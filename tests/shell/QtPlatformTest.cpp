@@ -1,0 +1,235 @@
+#include "common/widgets/QtPlatform.h"
+
+#include "common/MediaKinds.h"
+#include "common/QtText.h"
+#include "tests/support/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+// Runs act on the modal dialog of type T as soon as it is up.
+template <typename T>
+void WhenModal(std::function<void(T*)> act)
+{
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [act, poll]() {
+        if (T* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            act(d);
+            return;
+        }
+        QTimer::singleShot(10, *poll);
+    };
+    QTimer::singleShot(0, *poll);
+}
+
+// Processes events until done() or a few seconds have passed.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The names the dialog lists in its current folder.
+QStringList ListedNames(QFileDialog* d)
+{
+    QStringList names;
+    QFileSystemModel* model = d->findChild<QFileSystemModel*>();
+    if (!model)
+        return names;
+    QModelIndex root = model->index(d->directory().absolutePath());
+    for (int i = 0; i < model->rowCount(root); ++i) {
+        QModelIndex child = model->index(i, 0, root);
+        // The dialog hides what its filter does not match through a proxy
+        // or by disabling rows; ask the dialog's own rule.
+        if (!model->isDir(child) && (model->flags(child) & Qt::ItemIsEnabled))
+            names << model->fileName(child);
+    }
+    names.sort();
+    return names;
+}
+
+// What a user types into the name field.
+void TypeFileName(QFileDialog* d, const QString& name)
+{
+    QLineEdit* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(name);
+}
+
+std::u16string SketchFilter()
+{
+    return std::u16string(u"EPS Files (*.EPS)\0*.EPS;*.QS\0Executables (*.EXE)\0*.EXE\0\0", 56);
+}
+
+} // namespace
+
+TEST(QtPlatformFilters, SystemFiltersBecomeQtFilters)
+{
+    std::vector<QString> f = QtFileDialogFilters(SketchFilter());
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_EQ(f[0], QStringLiteral("EPS Files (*.EPS) (*.eps *.qs)"));
+    EXPECT_EQ(f[1], QStringLiteral("Executables (*.EXE) (*.exe)"));
+    EXPECT_TRUE(QtFileDialogFilters(std::u16string()).empty());
+
+    ASSERT_TRUE(InitMediaFileKinds(MString()));
+    ASSERT_TRUE(BuildMediaFileFilters());
+    std::vector<QString> audio = QtFileDialogFilters(MediaKindFilterText(MediaAudio));
+    ASSERT_EQ(audio.size(), 8u);
+    EXPECT_EQ(audio[0], QStringLiteral("All Audio files (*.aac *.m4a *.mid *.mp3 *.opus *.wav *.wma)"));
+    EXPECT_EQ(audio[1], QStringLiteral("*.AAC (*.aac)"));
+    EXPECT_EQ(audio[7], QStringLiteral("*.WMA (*.wma)"));
+}
+
+TEST(QtPlatformFileDialog, OpenListsMatchingFilesInEitherCaseAndReturnsTheChoice)
+{
+    std::string folder = MakeTestFolder("open");
+    for (const char* name : {"lower.eps", "UPPER.EPS", "mixed.Qs", "other.txt"})
+        WriteBytes(folder + "/" + name, "x");
+
+    MQtPlatform platform;
+    MFileDialogRequest request;
+    request.title = u"Open sketch";
+    request.filter = SketchFilter();
+    request.filterIndex = 1;
+    request.folder = MString::FromUtf8(folder);
+
+    QStringList listed;
+    QString title;
+    bool existingOnly = false;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        title = d->windowTitle();
+        existingOnly = d->fileMode() == QFileDialog::ExistingFile;
+        WaitFor([&]() { return ListedNames(d).size() >= 3; });
+        listed = ListedNames(d);
+        TypeFileName(d, QStringLiteral("UPPER.EPS"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    MFileDialogAnswer a = platform.FileDialog(request);
+    EXPECT_EQ(title, QStringLiteral("Open sketch"));
+    EXPECT_TRUE(existingOnly);
+    EXPECT_EQ(listed.join(QLatin1Char(',')).toStdString(), "UPPER.EPS,lower.eps,mixed.Qs");
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path.ToUtf8(), folder + "/UPPER.EPS");
+    EXPECT_EQ(a.filterIndex, 1);
+}
+
+TEST(QtPlatformFileDialog, FilterIndexGoesInAndComesBackOnCancel)
+{
+    MQtPlatform platform;
+    MFileDialogRequest request;
+    request.title = u"Select executable";
+    request.filter = SketchFilter();
+    request.filterIndex = 2;
+    request.folder = MString::FromUtf8(MakeTestFolder("cancel"));
+
+    QString offered;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        offered = d->selectedNameFilter();
+        d->selectNameFilter(d->nameFilters().at(0));
+        d->reject();
+    });
+    MFileDialogAnswer a = platform.FileDialog(request);
+    EXPECT_EQ(offered, QStringLiteral("Executables (*.EXE) (*.exe)"));
+    EXPECT_FALSE(a.accepted);
+    EXPECT_TRUE(a.path.IsEmpty());
+    EXPECT_EQ(a.filterIndex, 1);
+}
+
+TEST(QtPlatformFileDialog, SaveAddsTheExtensionToABareName)
+{
+    std::string folder = MakeTestFolder("save");
+    MQtPlatform platform;
+    MFileDialogRequest request;
+    request.save = true;
+    request.title = u"Save sketch";
+    request.filter = std::u16string(u"EPS Files (*.EPS)\0*.EPS\0\0", 25);
+    request.folder = MString::FromUtf8(folder);
+    request.fileName = u"Offered.eps";
+    request.defaultExtension = u"EPS";
+
+    bool saving = false;
+    QStringList offered;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        saving = d->acceptMode() == QFileDialog::AcceptSave;
+        offered = d->selectedFiles();
+        TypeFileName(d, QStringLiteral("Loop"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    MFileDialogAnswer a = platform.FileDialog(request);
+    EXPECT_TRUE(saving);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral("/Offered.eps"))) << offered[0].toStdString();
+    EXPECT_TRUE(a.accepted);
+    EXPECT_EQ(a.path.ToUtf8(), folder + "/Loop.eps");
+}
+
+TEST(QtPlatformColour, OpensOnTheColourWithWhiteCustomColoursAndKeepsThem)
+{
+    MQtPlatform platform;
+    QColor initial, firstCustom;
+    WhenModal<QColorDialog>([&](QColorDialog* d) {
+        initial = d->currentColor();
+        firstCustom = QColorDialog::customColor(0);
+        QColorDialog::setCustomColor(3, QColor(10, 20, 30));
+        d->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        static_cast<QDialog*>(d)->accept();
+    });
+    uint32_t colour = 0xFFABCDEF;
+    ASSERT_TRUE(platform.PickColour(colour));
+    EXPECT_EQ(initial, QColor(0xAB, 0xCD, 0xEF));
+    EXPECT_EQ(firstCustom, QColor(Qt::white));
+    EXPECT_EQ(colour, 0xFF123456u);
+
+    // The user's custom colour stays for the next use; Cancel changes nothing.
+    QColor kept;
+    WhenModal<QColorDialog>([&](QColorDialog* d) {
+        kept = QColorDialog::customColor(3);
+        d->reject();
+    });
+    EXPECT_FALSE(platform.PickColour(colour));
+    EXPECT_EQ(kept, QColor(10, 20, 30));
+    EXPECT_EQ(colour, 0xFF123456u);
+}
+
+TEST(QtPlatformRunProgram, ExitCodesAndFailures)
+{
+    MQtPlatform platform;
+    EXPECT_EQ(platform.RunProgram(u"true", {}), 0);
+    EXPECT_EQ(platform.RunProgram(u"false", {}), 1);
+    EXPECT_EQ(platform.RunProgram(u"/nonexistent/program", {}), -1);
+    EXPECT_EQ(platform.RunProgram(MString(), {}), -1);
+    // A program killed by a signal did not finish its work.
+    EXPECT_EQ(platform.RunProgram(u"sh", {u"-c", u"kill -9 $$"}), -1);
+}
+
+TEST(QtPlatformRunProgram, ArgumentsReachTheProgramAsTheyAre)
+{
+    // No command interpreter: blanks, quotes, ';' and '$' stay in the name.
+    std::string folder = MakeTestFolder("args");
+    const std::string name = folder + "/a b; touch \"pwned\" $HOME `x`";
+    MQtPlatform platform;
+    EXPECT_EQ(platform.RunProgram(u"touch", {MString::FromUtf8(name)}), 0);
+    EXPECT_TRUE(std::filesystem::exists(name));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/pwned"));
+    int entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1);
+}
