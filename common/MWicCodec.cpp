@@ -1,0 +1,528 @@
+#include "common/MWicCodec.h"
+
+#include "common/MImagePixels.h"
+#include "common/QtText.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <gif_lib.h>
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QByteArray NativePath(const MString& path)
+{
+    return QFile::encodeName(ToQString(path));
+}
+
+bool FitsCaps(int64_t width, int64_t height, int64_t bytesPerPixel)
+{
+    return width > 0 && height > 0 && width <= MImage::MaxSide && height <= MImage::MaxSide &&
+           uint64_t(width) * uint64_t(height) * uint64_t(bytesPerPixel) <= MImage::MaxBytes;
+}
+
+// The first bytes of a file, to choose a decoder by content.
+QByteArray FileStart(const MString& path, int n)
+{
+    QFile file(ToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(n);
+}
+
+bool IsGif(const QByteArray& start)
+{
+    return start.startsWith("GIF87a") || start.startsWith("GIF89a");
+}
+
+bool IsHeif(const QByteArray& start)
+{
+    if (start.size() < 12)
+        return false;
+    return heif_check_filetype(reinterpret_cast<const uint8_t*>(start.constData()), int(start.size())) ==
+           heif_filetype_yes_supported;
+}
+
+// Qt's own TGA handler is never used (TGA has the system's own reader), and
+// GIF goes through giflib.
+bool IsExcludedQtFormat(const QByteArray& format)
+{
+    return format == "tga" || format == "gif";
+}
+
+} // namespace
+
+MWicContainer WicContainerFormat(const MString& path)
+{
+    MString ext = path.GetExtension();
+    std::u16string_view e = ext.View();
+    if (e == u"BMP")
+        return MWicContainer::Bmp;
+    if (e == u"JPG" || e == u"JPEG" || e == u"JPE" || e == u"JFIF")
+        return MWicContainer::Jpeg;
+    if (e == u"PNG")
+        return MWicContainer::Png;
+    if (e == u"TIF" || e == u"TIFF")
+        return MWicContainer::Tiff;
+    if (e == u"GIF")
+        return MWicContainer::Gif;
+    if (e == u"HEIC" || e == u"HEIF")
+        return MWicContainer::Heif;
+    return MWicContainer::None;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool MWicCodec::Load(MImage& picture, const MString& path)
+{
+    picture_ = &picture;
+    frameCount_ = 0;
+    if (path.IsEmpty())
+        return false;
+    if (!DecodeFirstFrame(path))
+        return false;
+    picture.SetAnimation(frameCount_, delay_, disposal_, left_, top_, width_, height_);
+    return true;
+}
+
+bool MWicCodec::DecodeFirstFrame(const MString& path)
+{
+    QByteArray start = FileStart(path, 32);
+    if (IsGif(start))
+        return DecodeGif(path);
+    if (IsHeif(start))
+        return DecodeHeif(path);
+
+    QImageReader reader(ToQString(path));
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(false);
+    // Our own cap decides what is too large, not Qt's default of 256 MB.
+    reader.setAllocationLimit(int(MImage::MaxBytes >> 20));
+    if (!reader.canRead() || IsExcludedQtFormat(reader.format()))
+        return false;
+    frameCount_ = std::max(reader.imageCount(), 1);
+    QSize size = reader.size();
+    if (size.isValid() && !FitsCaps(size.width(), size.height(), 4))
+        return false;
+    QImage frame;
+    if (!reader.read(&frame) || frame.isNull())
+        return false;
+    // Files of several frames without GIF metadata keep the defaults.
+    delay_ = frameCount_ > 1 ? 100 : 0;
+    disposal_ = left_ = top_ = width_ = height_ = 0;
+    return CopyByPixelFormat(frame);
+}
+
+// Qt's formats and the picture each makes; the ones in the system's own
+// channel order load as their own type, four load with red and blue
+// swapped, and every other is converted to 32-bit b, g, r, a.
+bool MWicCodec::CopyByPixelFormat(const QImage& frame)
+{
+    switch (frame.format()) {
+    case QImage::Format_Grayscale8: return CopyPixels(frame, MPixelType::Grey8);
+    case QImage::Format_Grayscale16: return CopyPixels(frame, MPixelType::Grey16);
+    case QImage::Format_BGR888: return CopyPixels(frame, MPixelType::Bgr8);
+    case QImage::Format_RGB888:
+        if (!CopyPixels(frame, MPixelType::Bgr8))
+            return false;
+        SwapRedBlue();
+        return true;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32: return CopyPixels(frame, MPixelType::Bgra8);
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888:
+        if (!CopyPixels(frame, MPixelType::Bgra8))
+            return false;
+        SwapRedBlue();
+        return true;
+    case QImage::Format_RGBX64: return CopyPixels(frame, MPixelType::Rgb16);
+    case QImage::Format_RGBA64: return CopyPixels(frame, MPixelType::Rgba16);
+    case QImage::Format_RGBA64_Premultiplied:
+        return CopyPixels(frame.convertToFormat(QImage::Format_RGBA64), MPixelType::Rgba16);
+    case QImage::Format_RGBX16FPx4: return CopyPixels(frame, MPixelType::RgbHalf);
+    case QImage::Format_RGBA16FPx4: return CopyPixels(frame, MPixelType::RgbaHalf);
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+        return CopyPixels(frame.convertToFormat(QImage::Format_RGBA16FPx4), MPixelType::RgbaHalf);
+    default: {
+        QImage converted = frame.convertToFormat(QImage::Format_ARGB32);
+        if (converted.isNull())
+            return false;
+        return CopyPixels(converted, MPixelType::Bgra8);
+    }
+    }
+}
+
+// The frame's rows into a new unpadded buffer of the type. Qt's 48-bit
+// stand-ins (RGBX64, RGBX16FPx4) carry a fourth channel that is dropped.
+bool MWicCodec::CopyPixels(const QImage& frame, MPixelType type)
+{
+    MImage& picture = *picture_;
+    if (frame.isNull() || !picture.Allocate(uint32_t(frame.width()), uint32_t(frame.height()), type))
+        return false;
+    const uint32_t w = picture.Width(), h = picture.Height();
+    const size_t rowBytes = size_t(w) * picture.BytesPerPixel();
+    const bool dropFourth = type == MPixelType::Rgb16 || type == MPixelType::RgbHalf;
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint8_t* s = frame.constScanLine(int(i));
+        uint8_t* d = picture.Pixels() + size_t(i) * picture.Stride();
+        if (!dropFourth) {
+            std::memcpy(d, s, rowBytes);
+            continue;
+        }
+        for (uint32_t j = 0; j < w; ++j, s += 8, d += 6)
+            std::memcpy(d, s, 6);
+    }
+    return true;
+}
+
+void MWicCodec::SwapRedBlue()
+{
+    MImage& picture = *picture_;
+    uint64_t count = uint64_t(picture.Width()) * picture.Height();
+    uint8_t* p = picture.Pixels();
+    switch (picture.Type()) {
+    case MPixelType::Bgr8:
+    case MPixelType::Bgra8: {
+        uint32_t bpp = picture.BytesPerPixel();
+        for (uint64_t i = 0; i < count; ++i, p += bpp)
+            std::swap(p[0], p[2]);
+        break;
+    }
+    case MPixelType::Rgb16:
+    case MPixelType::Rgba16: {
+        uint32_t bpp = picture.BytesPerPixel();
+        for (uint64_t i = 0; i < count; ++i, p += bpp) {
+            std::swap(p[0], p[4]);
+            std::swap(p[1], p[5]);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+// GIF through giflib: the first frame at its own descriptor size, every
+// frame counted, and the first frame's animation values as the GIF
+// metadata gives them (the graphic control extension before it and its
+// image descriptor).
+bool MWicCodec::DecodeGif(const MString& path)
+{
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(NativePath(path).constData(), &error);
+    if (!gif)
+        return false;
+    struct Closer
+    {
+        GifFileType* gif;
+        ~Closer() { DGifCloseFile(gif, nullptr); }
+    } closer{gif};
+
+    GraphicsControlBlock gcb{};
+    bool haveGcb = false;
+    int frames = 0;
+    GifImageDesc first{};
+    std::vector<GifByteType> line;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif, &record) == GIF_ERROR)
+            break; // a file cut short keeps the frames read so far
+        if (record == TERMINATE_RECORD_TYPE)
+            break;
+        if (record == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif, &code, &block) == GIF_ERROR)
+                break;
+            if (code == GRAPHICS_EXT_FUNC_CODE && frames == 0 && block && block[0] == 4)
+                haveGcb = DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK;
+            while (block)
+                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
+                    return frames > 0;
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE)
+            continue;
+        if (DGifGetImageDesc(gif) == GIF_ERROR)
+            break;
+        if (frames > 0) {
+            int codeSize = 0;
+            GifByteType* code = nullptr;
+            if (DGifGetCode(gif, &codeSize, &code) == GIF_ERROR)
+                break;
+            bool cut = false;
+            while (code && !cut)
+                cut = DGifGetCodeNext(gif, &code) == GIF_ERROR;
+            if (cut)
+                break;
+            ++frames;
+            continue;
+        }
+        // The first frame.
+        first = gif->Image;
+        const ColorMapObject* map = first.ColorMap ? first.ColorMap : gif->SColorMap;
+        if (!map || !map->Colors || map->ColorCount <= 0 || !FitsCaps(first.Width, first.Height, 4))
+            return false;
+        MImage& picture = *picture_;
+        if (!picture.Allocate(uint32_t(first.Width), uint32_t(first.Height), MPixelType::Bgra8))
+            return false;
+        const int w = first.Width, h = first.Height;
+        line.resize(size_t(w));
+        static const int passStart[4] = {0, 4, 2, 1};
+        static const int passStep[4] = {8, 8, 4, 2};
+        const int passes = first.Interlace ? 4 : 1;
+        const int transparent = haveGcb ? gcb.TransparentColor : NO_TRANSPARENT_COLOR;
+        for (int pass = 0; pass < passes; ++pass) {
+            int y0 = first.Interlace ? passStart[pass] : 0, step = first.Interlace ? passStep[pass] : 1;
+            for (int y = y0; y < h; y += step) {
+                if (DGifGetLine(gif, line.data(), w) == GIF_ERROR) {
+                    picture.Clear();
+                    return false;
+                }
+                uint8_t* d = picture.Pixels() + size_t(y) * picture.Stride();
+                for (int x = 0; x < w; ++x, d += 4) {
+                    int index = line[size_t(x)];
+                    // Indices past the colour map read as opaque black.
+                    GifColorType c = index < map->ColorCount ? map->Colors[index] : GifColorType{0, 0, 0};
+                    d[0] = c.Blue;
+                    d[1] = c.Green;
+                    d[2] = c.Red;
+                    d[3] = index == transparent ? 0 : 255;
+                }
+            }
+        }
+        ++frames;
+    }
+    if (frames == 0)
+        return false;
+    frameCount_ = frames;
+    // The animation values of files of several frames.
+    delay_ = disposal_ = left_ = top_ = width_ = height_ = 0;
+    if (frames > 1) {
+        delay_ = haveGcb && gcb.DelayTime != 0 ? gcb.DelayTime * 10 : 100;
+        disposal_ = haveGcb ? gcb.DisposalMode : 0;
+        left_ = first.Left;
+        top_ = first.Top;
+        width_ = first.Width;
+        height_ = first.Height;
+    }
+    return true;
+}
+
+bool MWicCodec::DecodeHeif(const MString& path)
+{
+    heif_context* context = heif_context_alloc();
+    if (!context)
+        return false;
+    heif_context_set_maximum_image_size_limit(context, int(MImage::MaxSide));
+    heif_image_handle* handle = nullptr;
+    heif_image* image = nullptr;
+    bool ok = false;
+    if (heif_context_read_from_file(context, NativePath(path).constData(), nullptr).code == heif_error_Ok &&
+        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
+        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+            heif_error_Ok) {
+        int stride = 0;
+        const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+        int w = heif_image_get_width(image, heif_channel_interleaved);
+        int h = heif_image_get_height(image, heif_channel_interleaved);
+        MImage& picture = *picture_;
+        if (plane && stride >= w * 4 && FitsCaps(w, h, 4) &&
+            picture.Allocate(uint32_t(w), uint32_t(h), MPixelType::Bgra8)) {
+            for (int i = 0; i < h; ++i)
+                std::memcpy(picture.Pixels() + size_t(i) * picture.Stride(), plane + size_t(i) * size_t(stride),
+                            size_t(w) * 4);
+            SwapRedBlue();
+            frameCount_ = 1;
+            delay_ = disposal_ = left_ = top_ = width_ = height_ = 0;
+            ok = true;
+        }
+    }
+    if (image)
+        heif_image_release(image);
+    if (handle)
+        heif_image_handle_release(handle);
+    heif_context_free(context);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+namespace {
+
+// Qt's formats for the types it can hold; 48-bit types go through their
+// 64-bit stand-ins, grey half through 16-bit grey.
+QImage::Format QtFormatFor(MPixelType type, MPixelType& layout)
+{
+    switch (type) {
+    case MPixelType::Grey16: layout = MPixelType::Grey16; return QImage::Format_Grayscale16;
+    case MPixelType::GreyHalf: layout = MPixelType::Grey16; return QImage::Format_Grayscale16;
+    case MPixelType::Bgr8: layout = MPixelType::Bgr8; return QImage::Format_BGR888;
+    case MPixelType::Rgb16: layout = MPixelType::Rgba16; return QImage::Format_RGBX64;
+    case MPixelType::RgbHalf: layout = MPixelType::Rgba16; return QImage::Format_RGBX64;
+    case MPixelType::Bgra8: layout = MPixelType::Bgra8; return QImage::Format_ARGB32;
+    case MPixelType::Rgba16: layout = MPixelType::Rgba16; return QImage::Format_RGBA64;
+    case MPixelType::RgbaHalf: layout = MPixelType::RgbaHalf; return QImage::Format_RGBA16FPx4;
+    default: layout = MPixelType::Grey8; return QImage::Format_Grayscale8;
+    }
+}
+
+const char* QtWriterFormat(MWicContainer container)
+{
+    switch (container) {
+    case MWicContainer::Bmp: return "bmp";
+    case MWicContainer::Jpeg: return "jpeg";
+    case MWicContainer::Png: return "png";
+    case MWicContainer::Tiff: return "tiff";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
+bool MWicCodec::MakeWicBitmap(const MImage& source, MPixelType type, QImage& bitmap)
+{
+    MPixelType layout = MPixelType::Grey8;
+    QImage::Format format = QtFormatFor(type, layout);
+    bitmap = QImage(int(source.Width()), int(source.Height()), format);
+    if (bitmap.isNull())
+        return false;
+    // The bitmap's rows, seen as a picture of the layout type, top-down.
+    MImage rows(source.Width(), source.Height(), layout);
+    if (!rows.ConvertFrom(source)) {
+        bitmap = QImage();
+        return false;
+    }
+    size_t rowBytes = size_t(rows.Width()) * rows.BytesPerPixel();
+    for (uint32_t i = 0; i < rows.Height(); ++i)
+        std::memcpy(bitmap.scanLine(int(i)), rows.Pixels() + size_t(i) * rows.Stride(), rowBytes);
+    return true;
+}
+
+bool MWicCodec::Save(const MImage& picture, const MString& path, MPixelType type)
+{
+    if (!picture.IsValid() || path.IsEmpty())
+        return false;
+    if (type == MPixelType::None)
+        type = picture.Type();
+    MWicContainer container = WicContainerFormat(path);
+    if (container == MWicContainer::None)
+        return false;
+    if (container == MWicContainer::Gif || container == MWicContainer::Heif) {
+        MImage converted(picture.Width(), picture.Height(), MPixelType::Bgr8);
+        if (!converted.ConvertFrom(picture))
+            return false;
+        return container == MWicContainer::Gif ? SaveGif(converted, path) : SaveHeif(converted, path);
+    }
+    QImage bitmap;
+    if (!MakeWicBitmap(picture, type, bitmap))
+        return false;
+    QImageWriter writer(ToQString(path), QtWriterFormat(container));
+    if (container == MWicContainer::Jpeg)
+        writer.setQuality(90);
+    return writer.write(bitmap);
+}
+
+bool MWicCodec::SaveGif(const MImage& bgr, const MString& path)
+{
+    const uint32_t w = bgr.Width(), h = bgr.Height();
+    if (w > 65535 || h > 65535)
+        return false;
+    size_t count = size_t(w) * h;
+    std::vector<GifByteType> red(count), green(count), blue(count), indices(count);
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint8_t* p = bgr.Pixels() + size_t(i) * bgr.Stride();
+        for (uint32_t j = 0; j < w; ++j, p += 3) {
+            size_t k = size_t(i) * w + j;
+            blue[k] = p[0];
+            green[k] = p[1];
+            red[k] = p[2];
+        }
+    }
+    int mapSize = 256;
+    GifColorType colours[256] = {};
+    if (GifQuantizeBuffer(w, h, &mapSize, red.data(), green.data(), blue.data(), indices.data(), colours) ==
+        GIF_ERROR)
+        return false;
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    if (!map)
+        return false;
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(NativePath(path).constData(), false, &error);
+    bool ok = gif && EGifPutScreenDesc(gif, int(w), int(h), 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, int(w), int(h), false, nullptr) == GIF_OK;
+    for (uint32_t i = 0; ok && i < h; ++i)
+        ok = EGifPutLine(gif, indices.data() + size_t(i) * w, int(w)) == GIF_OK;
+    if (gif && EGifCloseFile(gif, &error) == GIF_ERROR)
+        ok = false;
+    GifFreeMapObject(map);
+    return ok;
+}
+
+bool MWicCodec::SaveHeif(const MImage& bgr, const MString& path)
+{
+    heif_context* context = heif_context_alloc();
+    if (!context)
+        return false;
+    heif_encoder* encoder = nullptr;
+    heif_image* image = nullptr;
+    bool ok = heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+              heif_encoder_set_lossy_quality(encoder, 90).code == heif_error_Ok &&
+              heif_image_create(int(bgr.Width()), int(bgr.Height()), heif_colorspace_RGB,
+                                heif_chroma_interleaved_RGB, &image)
+                      .code == heif_error_Ok &&
+              heif_image_add_plane(image, heif_channel_interleaved, int(bgr.Width()), int(bgr.Height()), 8).code ==
+                  heif_error_Ok;
+    if (ok) {
+        int stride = 0;
+        uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+        ok = plane != nullptr;
+        for (uint32_t i = 0; ok && i < bgr.Height(); ++i) {
+            const uint8_t* s = bgr.Pixels() + size_t(i) * bgr.Stride();
+            uint8_t* d = plane + size_t(i) * size_t(stride);
+            for (uint32_t j = 0; j < bgr.Width(); ++j, s += 3, d += 3) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+            }
+        }
+    }
+    ok = ok && heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok &&
+         heif_context_write_to_file(context, NativePath(path).constData()).code == heif_error_Ok;
+    if (image)
+        heif_image_release(image);
+    if (encoder)
+        heif_encoder_release(encoder);
+    heif_context_free(context);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+MString MWicCodec::DecoderExtensions()
+{
+    QString text;
+    for (const QByteArray& mime : QImageReader::supportedMimeTypes()) {
+        QStringList extensions;
+        for (const QByteArray& format : QImageReader::imageFormatsForMimeType(mime))
+            if (!IsExcludedQtFormat(format))
+                extensions << QLatin1Char('.') + QString::fromLatin1(format);
+        if (!extensions.isEmpty())
+            text += extensions.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    text += QStringLiteral(".gif\n");
+    if (heif_have_decoder_for_format(heif_compression_HEVC))
+        text += QStringLiteral(".heic,.heif\n");
+    if (heif_have_decoder_for_format(heif_compression_AV1))
+        text += QStringLiteral(".avif\n");
+    return FromQString(text);
+}
