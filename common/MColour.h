@@ -13,6 +13,8 @@ struct MColour
         : b(uint8_t(argb)), g(uint8_t(argb >> 8)), r(uint8_t(argb >> 16)), a(uint8_t(argb >> 24))
     {
     }
+    // The four bytes in memory order, as picture pixels hold them.
+    constexpr MColour(uint8_t b_, uint8_t g_, uint8_t r_, uint8_t a_) : b(b_), g(g_), r(r_), a(a_) {}
     constexpr uint32_t Value() const
     {
         return uint32_t(b) | uint32_t(g) << 8 | uint32_t(r) << 16 | uint32_t(a) << 24;

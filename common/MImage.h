@@ -4,6 +4,7 @@
 // wrap-around pixel access, crops, box-filter resampling, conversions, and
 // loading and saving by file extension (MImageFiles.cpp, MWicCodec.cpp).
 
+#include "common/MColour.h"
 #include "common/MString.h"
 
 #include <QImage>
@@ -21,12 +22,6 @@ enum class MPixelType : int32_t {
     Bgra8 = 7,
     Rgba16 = 8,
     RgbaHalf = 9,
-};
-
-// One 8-bit colour: bytes b, g, r, a; new colours are opaque black.
-struct MColour
-{
-    uint8_t b = 0, g = 0, r = 0, a = 255;
 };
 
 struct MRgba16
