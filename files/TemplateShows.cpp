@@ -1,0 +1,6 @@
+#include "files/TemplateShows.h"
+
+void WriteTemplateShows(const MString& sketchPath)
+{
+    (void)sketchPath;
+}
