@@ -195,7 +195,7 @@ MString FileDialog(const MString& title, const MString& initialFolder, const std
     // rewritten name is another file that exists, ask again before anyone
     // writes over it.
     if (path != answer.path && FileExists(path)) {
-        MString question = MString(u"\"") + path + "\" already exists.\r\n\r\nDo you want to replace it?";
+        MString question = MString(u"\"") + path + "\" already exists.\n\nDo you want to replace it?";
         if (ShowMessage(question, MessageStyle::Question) != AnswerYes)
             return MString();
     }

@@ -5,6 +5,7 @@
 // is stored, reached through the one global pointer Settings.
 
 #include "common/MColour.h"
+#include "common/MTextFile.h"
 #include "common/MString.h"
 #include "common/Platform.h"
 
@@ -28,6 +29,12 @@ public:
 
     // The settings file; empty when no application-data folder can be had.
     static MString FilePath();
+    // Reads the settings file when there is one; Loaded tells whether it
+    // could be opened.
+    void Load();
+    // Writes the settings file, unless it exists and Load could not open it
+    // (so a file this run could not read is never overwritten).
+    void Save();
 
     MScreenRect WindowRect;
     MScreenRect WindowRect_Info;    // only left and top are used
@@ -67,6 +74,7 @@ public:
 
 private:
     void SetDefaultWindowRects();
+    bool noFolderReported_ = false;
 };
 
 // The published settings record; null while none exists.
