@@ -96,23 +96,37 @@ struct CurveKey
     bool operator==(const CurveKey&) const = default;
 };
 
+uint64_t Mix(uint64_t x)
+{
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
 struct CurveKeyHash
 {
     size_t operator()(const CurveKey& k) const
     {
-        uint64_t h = k.kinds ^ (uint64_t(uint32_t(k.count)) * 0x9E3779B97F4A7C15ull);
+        uint64_t h = Mix(k.kinds ^ uint64_t(uint32_t(k.count)));
         for (int64_t c : k.cell)
-            h = (h ^ uint64_t(c)) * 0x100000001B3ull;
-        return size_t(h ^ (h >> 29));
+            h = Mix(h ^ uint64_t(c));
+        return size_t(h);
     }
 };
+
+// Coinciding coordinates differ by less than 2^-14; this margin is four times that.
+constexpr double EdgeMargin = 1.0 / 4096.0;
 
 int64_t Cell(float x)
 {
     if (std::isnan(x))
         return 0;
     constexpr double limit = 4.0e18;
-    double f = std::floor(double(x));
+    // Cells are centred on whole numbers, where grid-snapped points lie, so
+    // those need no neighbouring cells.
+    double f = std::floor(double(x) + 0.5);
     return int64_t(std::clamp(f, -limit, limit));
 }
 
@@ -139,7 +153,15 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
         keys[c] = {curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
     }
 
-    std::unordered_map<CurveKey, std::vector<int32_t>, CurveKeyHash> kept;
+    // Kept curves per key as a list in curve order: first and last of each
+    // key in the map, the rest chained through nextKept.
+    struct KeptList
+    {
+        int32_t first, last;
+    };
+    std::unordered_map<CurveKey, KeptList, CurveKeyHash> kept;
+    kept.reserve(curves.size());
+    std::vector<int32_t> nextKept(curves.size(), -1);
     struct Removal
     {
         int32_t by, curve;
@@ -148,19 +170,29 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
     std::vector<bool> removed(curves.size(), false);
     for (size_t c = 0; c < curves.size(); ++c) {
         int32_t best = std::numeric_limits<int32_t>::max();
+        // A neighbouring cell can only hold a match when the first point lies
+        // next to that side of its own cell (with a wide margin for rounding).
+        const MPoint3& q = p[curves[c].start].Position;
+        int lo[3], hi[3];
+        const float coordinate[3] = {q.x, q.y, q.z};
+        for (int d = 0; d < 3; ++d) {
+            const double x = double(coordinate[d]) + 0.5;
+            const double f = x - std::floor(x);
+            const bool nearEdge = !(f >= EdgeMargin && 1.0 - f >= EdgeMargin); // NaN: probe all
+            lo[d] = nearEdge ? -1 : 0;
+            hi[d] = nearEdge ? 1 : 0;
+        }
         CurveKey probe = keys[c];
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz) {
+        for (int dx = lo[0]; dx <= hi[0]; ++dx)
+            for (int dy = lo[1]; dy <= hi[1]; ++dy)
+                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
                     probe.cell[0] = keys[c].cell[0] + dx;
                     probe.cell[1] = keys[c].cell[1] + dy;
                     probe.cell[2] = keys[c].cell[2] + dz;
                     auto it = kept.find(probe);
                     if (it == kept.end())
                         continue;
-                    for (int32_t k : it->second) { // in curve order
-                        if (k >= best)
-                            break;
+                    for (int32_t k = it->second.first; k >= 0 && k < best; k = nextKept[size_t(k)]) {
                         if (SameCurve(p, curves[size_t(k)], curves[c])) {
                             best = k;
                             break;
@@ -171,7 +203,11 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
             removed[c] = true;
             removals.push_back({best, int32_t(c)});
         } else {
-            kept[keys[c]].push_back(int32_t(c));
+            auto [it, added] = kept.try_emplace(keys[c], KeptList{int32_t(c), int32_t(c)});
+            if (!added) {
+                nextKept[size_t(it->second.last)] = int32_t(c);
+                it->second.last = int32_t(c);
+            }
         }
     }
     if (removals.empty())

@@ -1,6 +1,7 @@
 #include "tests/sketch/SketchFixture.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -56,7 +57,8 @@ TEST_P(CleanupTest, GivesTheExpectedPointsAndLines)
     EXPECT_EQ(Kinds(), c.kinds);
     ASSERT_EQ(size_t(sketch.PointCount), c.positions.size());
     for (size_t i = 0; i < c.positions.size(); ++i)
-        EXPECT_TRUE(sketch.Points[int32_t(i)].Position == c.positions[i]) << "point " << i;
+        EXPECT_EQ(std::memcmp(&sketch.Points[int32_t(i)].Position, &c.positions[i], sizeof(MPoint3)), 0)
+            << "point " << i; // bit for bit, so a NaN can be expected too
     EXPECT_EQ(FakePlatform::Get().DebugText(), c.debug);
     // A cleaned sketch records nothing and holds no one-point curve.
     EXPECT_EQ(history.UndoLevels, 1);
@@ -115,8 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "Duplicate curve with 2 points deleted\nDuplicate curve with 2 points deleted\n"
                     "Duplicate curve with 3 points deleted\n"},
         CleanupCase{"copies within the tolerance are duplicates, from a neighbouring cell too",
-                    {Pt(Move, 1.0f - 0.00001f, 0), Pt(Line, 4, 4), Pt(Move, 1.0f, 0), Pt(Line, 4, 4.00001f)},
-                    true, "ML", {{1.0f - 0.00001f, 0, 0}, {4, 4, 0}}, "Duplicate curve with 2 points deleted\n"},
+                    {Pt(Move, 0.5f - 0.00001f, 0), Pt(Line, 4, 4), Pt(Move, 0.5f, 0), Pt(Line, 4, 4.00001f),
+                     Pt(Move, 0.5f, -0.5f), Pt(Line, 4, 3), Pt(Move, 0.5f + 0.00001f, -0.5f - 0.00001f),
+                     Pt(Line, 4, 3)},
+                    true, "MLML", {{0.5f - 0.00001f, 0, 0}, {4, 4, 0}, {0.5f, -0.5f, 0}, {4, 3, 0}},
+                    "Duplicate curve with 2 points deleted\nDuplicate curve with 2 points deleted\n"},
+        CleanupCase{"copies far out and copies of points that are not numbers",
+                    {Pt(Move, 3e38f, -3e38f), Pt(Line, 3e38f, 0), Pt(Move, 3e38f, -3e38f), Pt(Line, 3e38f, 0),
+                     Pt(Move, 0, NAN), Pt(Line, 1, 1), Pt(Move, 0, NAN), Pt(Line, 1, 1)},
+                    true, "MLMLML", {{3e38f, -3e38f, 0}, {3e38f, 0, 0}, {0, NAN, 0}, {1, 1, 0}, {0, NAN, 0}, {1, 1, 0}},
+                    "Duplicate curve with 2 points deleted\n"},
         CleanupCase{"a curve that only begins like an earlier one stays",
                     {Pt(Move, 0, 0), Pt(Line, 1, 1), Pt(Move, 0, 0), Pt(Line, 1, 1), Pt(Line, 2, 0)}, true,
                     "MLMLL", {{0, 0, 0}, {1, 1, 0}, {0, 0, 0}, {1, 1, 0}, {2, 0, 0}}, ""},
