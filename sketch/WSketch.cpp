@@ -48,7 +48,7 @@ bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity)
 }
 
 namespace {
-// capacity + extra, or INT_MAX + 1 (which cannot be had) when that overflows.
+// A capacity beyond what a 32-bit count can hold fails like an allocation.
 bool GrowTo(MVector<WSketchPoint>& points, int64_t capacity)
 {
     if (capacity > INT32_MAX) {
