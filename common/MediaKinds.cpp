@@ -1,8 +1,8 @@
 #include "common/MediaKinds.h"
 
-#include <QByteArray>
-#include <QImageReader>
-#include <QList>
+#include "common/MWicCodec.h"
+
+#include <QChar>
 
 MVector<MString> MediaKindExtensions[MediaKindCount];
 MVector<char16_t> MediaKindFilters[MediaKindCount];
@@ -184,17 +184,8 @@ bool InitMediaFileKinds(const MString& decoderExtensions)
 
 MString ListWicDecoderExtensions()
 {
-    // Qt's image readers stand in for the installed decoders until the
-    // picture code reports its own list; one reader per line.
-    std::u16string text;
-    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
-    for (const QByteArray& f : formats) {
-        text.push_back(u'.');
-        for (char c : f)
-            text.push_back(char16_t(static_cast<unsigned char>(c)));
-        text.push_back(u'\n');
-    }
-    return MString(text.c_str());
+    // What the picture code can decode: Qt's readers, giflib and libheif.
+    return MWicCodec::DecoderExtensions();
 }
 
 bool BuildMediaFileFilters()

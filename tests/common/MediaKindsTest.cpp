@@ -120,7 +120,7 @@ TEST(MediaKinds, InstalledDecodersAreListed)
     ASSERT_FALSE(list.IsEmpty());
     ASSERT_TRUE(InitMediaFileKinds());
     std::string pictures = " " + Joined(MediaPicture) + " ";
-    for (const char* e : {" PNG ", " JPG ", " BMP ", " TGA ", " DDS "})
+    for (const char* e : {" PNG ", " JPG ", " BMP ", " GIF ", " TGA ", " DDS "})
         EXPECT_NE(pictures.find(e), std::string::npos) << e;
     EXPECT_EQ(pictures.find(" EPS "), std::string::npos);
 }
