@@ -25,7 +25,9 @@ uint16_t FloatToHalf(float f)
     return glm::packHalf1x16(f);
 }
 
-uint8_t HalfToByte(uint16_t h)
+namespace {
+
+uint8_t ComputeHalfToByte(uint16_t h)
 {
     float f = HalfToFloat(h);
     if (!(f > 0.0f) || std::isinf(f))
@@ -34,13 +36,46 @@ uint8_t HalfToByte(uint16_t h)
     return v >= 255.0f ? 255 : uint8_t(v);
 }
 
-uint16_t HalfToWord(uint16_t h)
+uint16_t ComputeHalfToWord(uint16_t h)
 {
     float f = HalfToFloat(h);
     if (!(f > 0.0f) || std::isinf(f))
         return 0;
     float v = f * 65535.0f;
     return v >= 65535.0f ? 65535 : uint16_t(v);
+}
+
+// Every half value's result, computed once: the conversions of whole half
+// pictures then cost a table read per channel.
+struct HalfTables
+{
+    uint8_t byte[65536];
+    uint16_t word[65536];
+    HalfTables()
+    {
+        for (uint32_t h = 0; h < 65536; ++h) {
+            byte[h] = ComputeHalfToByte(uint16_t(h));
+            word[h] = ComputeHalfToWord(uint16_t(h));
+        }
+    }
+};
+
+const HalfTables& Tables()
+{
+    static const HalfTables tables;
+    return tables;
+}
+
+} // namespace
+
+uint8_t HalfToByte(uint16_t h)
+{
+    return Tables().byte[h];
+}
+
+uint16_t HalfToWord(uint16_t h)
+{
+    return Tables().word[h];
 }
 
 // ---------------------------------------------------------------------------
@@ -137,7 +172,7 @@ void MImage::Clear()
     Swap(empty);
 }
 
-bool MImage::Allocate(uint32_t width, uint32_t height, MPixelType type)
+bool MImage::Allocate(uint32_t width, uint32_t height, MPixelType type, bool zeroed)
 {
     Clear();
     uint32_t bpp = TypeBytesPerPixel(type);
@@ -152,7 +187,8 @@ bool MImage::Allocate(uint32_t width, uint32_t height, MPixelType type)
         return false;
     // Readers may leave pixels unwritten (colour-map indices out of range):
     // they read as black, never as stale memory.
-    std::memset(pixels, 0, size_t(bytes));
+    if (zeroed)
+        std::memset(pixels, 0, size_t(bytes));
     width_ = width;
     height_ = height;
     type_ = type;
@@ -373,34 +409,49 @@ QImage MImage::ToWicBitmap() const
 {
     if (!IsValid())
         return QImage();
-    // Premultiply a copy: the canvas draws premultiplied b, g, r, a.
-    MImage premultiplied;
-    const MImage* source = this;
-    if (HasAlpha(type_)) {
-        premultiplied = MImage(*this);
-        if (!premultiplied.IsValid())
-            return QImage();
-        uint32_t bpp = BytesPerPixel();
-        for (uint32_t i = 0; i < height_; ++i) {
-            uint8_t* p = premultiplied.pixels_ + size_t(i) * stride_;
-            for (uint32_t j = 0; j < width_; ++j, p += bpp) {
-                MColour c = PixelToColour(p, type_);
-                if (c.a < 255) {
-                    c.r = uint8_t((c.r * c.a) >> 8);
-                    c.g = uint8_t((c.g * c.a) >> 8);
-                    c.b = uint8_t((c.b * c.a) >> 8);
-                    ColourToPixel(c, p, type_);
-                }
-            }
-        }
-        source = &premultiplied;
-    }
     QImage bitmap(int(width_), int(height_), QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull())
         return QImage();
     MImage locked = Borrow(bitmap.bits(), width_, height_, MPixelType::Bgra8, uint32_t(bitmap.bytesPerLine()));
-    if (!locked.ConvertFrom(*source))
+    if (type_ == MPixelType::RgbaHalf) {
+        // Half channels are premultiplied in a copy of their own type and
+        // converted afterwards (the round trip through half changes them).
+        MImage premultiplied(*this);
+        if (!premultiplied.IsValid())
+            return QImage();
+        for (uint32_t i = 0; i < height_; ++i) {
+            uint8_t* p = premultiplied.pixels_ + size_t(i) * stride_;
+            for (uint32_t j = 0; j < width_; ++j, p += 8) {
+                MColour c = Read8<MPixelType::RgbaHalf>(p);
+                if (c.a < 255) {
+                    c.r = uint8_t((c.r * c.a) >> 8);
+                    c.g = uint8_t((c.g * c.a) >> 8);
+                    c.b = uint8_t((c.b * c.a) >> 8);
+                    Write8<MPixelType::RgbaHalf>(p, c);
+                }
+            }
+        }
+        if (!locked.ConvertFrom(premultiplied))
+            return QImage();
+        return bitmap;
+    }
+    // 8- and 16-bit channels: converting to 8 bits first and premultiplying
+    // in the bitmap gives the same bytes without a copy.
+    if (!locked.ConvertFrom(*this))
         return QImage();
+    if (HasAlpha(type_)) {
+        for (uint32_t i = 0; i < height_; ++i) {
+            uint8_t* p = locked.pixels_ + size_t(i) * locked.stride_;
+            for (uint32_t j = 0; j < width_; ++j, p += 4) {
+                uint32_t a = p[3];
+                if (a < 255) {
+                    p[0] = uint8_t((p[0] * a) >> 8);
+                    p[1] = uint8_t((p[1] * a) >> 8);
+                    p[2] = uint8_t((p[2] * a) >> 8);
+                }
+            }
+        }
+    }
     return bitmap;
 }
 

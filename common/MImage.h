@@ -137,9 +137,10 @@ public:
     static bool SaveDds(const MImage* picture, const MString& path, bool keepAlpha);
 
     // Makes this picture w x h of the type with a stride of w x bytes per
-    // pixel and a zeroed buffer; false (and an empty picture) when the size
-    // is 0, above the caps, or the buffer cannot be had. For the readers.
-    bool Allocate(uint32_t width, uint32_t height, MPixelType type);
+    // pixel and a zeroed buffer (left as it comes when the caller overwrites
+    // every byte); false (and an empty picture) when the size is 0, above
+    // the caps, or the buffer cannot be had. For the readers.
+    bool Allocate(uint32_t width, uint32_t height, MPixelType type, bool zeroed = true);
     // Back to an empty picture (the animation values of a new picture).
     void Clear();
 

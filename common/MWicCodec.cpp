@@ -166,7 +166,7 @@ bool MWicCodec::CopyByPixelFormat(const QImage& frame)
 bool MWicCodec::CopyPixels(const QImage& frame, MPixelType type)
 {
     MImage& picture = *picture_;
-    if (frame.isNull() || !picture.Allocate(uint32_t(frame.width()), uint32_t(frame.height()), type))
+    if (frame.isNull() || !picture.Allocate(uint32_t(frame.width()), uint32_t(frame.height()), type, false))
         return false;
     const uint32_t w = picture.Width(), h = picture.Height();
     const size_t rowBytes = size_t(w) * picture.BytesPerPixel();
