@@ -135,20 +135,23 @@ uint32_t LegacyFormat(const uint8_t* pf)
 bool DecompressBlocks(uint32_t format, const uint8_t* blocks, uint32_t w, uint32_t h, std::vector<uint8_t>& rgba)
 {
     rgba.assign(size_t(w) * h * 4, 0);
-    if (format == BC7_UNORM) {
-        uint32_t bw = (w + 3) / 4, bh = (h + 3) / 4;
-        uint8_t texels[64];
-        for (uint32_t by = 0; by < bh; ++by)
-            for (uint32_t bx = 0; bx < bw; ++bx) {
-                DecodeBc7Block(blocks + (size_t(by) * bw + bx) * 16, texels);
-                for (uint32_t y = 0; y < 4 && by * 4 + y < h; ++y)
-                    for (uint32_t x = 0; x < 4 && bx * 4 + x < w; ++x)
-                        std::memcpy(&rgba[(size_t(by * 4 + y) * w + bx * 4 + x) * 4], texels + (y * 4 + x) * 4, 4);
+    const uint32_t bw = (w + 3) / 4, bh = (h + 3) / 4, blockBytes = BlockBytes(format);
+    // Block by block: libsquish's whole-image call starts an OpenMP team
+    // whose threads then spin on every core.
+    const int flags = format == BC1_UNORM ? squish::kDxt1 : format == BC2_UNORM ? squish::kDxt3 : squish::kDxt5;
+    uint8_t texels[64];
+    for (uint32_t by = 0; by < bh; ++by)
+        for (uint32_t bx = 0; bx < bw; ++bx) {
+            const uint8_t* block = blocks + (size_t(by) * bw + bx) * blockBytes;
+            if (format == BC7_UNORM)
+                DecodeBc7Block(block, texels);
+            else
+                squish::Decompress(texels, block, flags);
+            for (uint32_t y = 0; y < 4 && by * 4 + y < h; ++y) {
+                uint32_t n = std::min(4u, w - bx * 4);
+                std::memcpy(&rgba[(size_t(by * 4 + y) * w + bx * 4) * 4], texels + y * 16, n * 4);
             }
-        return true;
-    }
-    int flags = format == BC1_UNORM ? squish::kDxt1 : format == BC2_UNORM ? squish::kDxt3 : squish::kDxt5;
-    squish::DecompressImage(rgba.data(), int(w), int(h), blocks, flags);
+        }
     return true;
 }
 

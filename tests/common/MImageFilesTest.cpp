@@ -358,6 +358,41 @@ TEST(MImageFilesTest, GifInterlacedAndDamagedFiles)
     EXPECT_EQ(FakePlatform::Get().DebugText(), "");
 }
 
+// A 24-bit bottom-up BMP: file header, 40-byte info header, rows padded to
+// four bytes.
+Bytes BmpFile(int32_t w, int32_t h, uint8_t grey)
+{
+    uint32_t rowBytes = (uint32_t(w) * 3 + 3) & ~3u;
+    Bytes b = {'B', 'M'};
+    Put32(b, 54 + rowBytes * uint32_t(h));
+    Put32(b, 0);
+    Put32(b, 54);
+    Put32(b, 40);
+    Put32(b, uint32_t(w));
+    Put32(b, uint32_t(h));
+    Put16(b, 1);
+    Put16(b, 24);
+    for (int i = 0; i < 6; ++i)
+        Put32(b, 0);
+    b.resize(b.size() + size_t(rowBytes) * uint32_t(h), grey);
+    return b;
+}
+
+TEST(MImageFilesTest, DecodedPicturesAreCappedToo)
+{
+    MImage edge(PathOf(WriteFile("edge.bmp", BmpFile(32768, 1, 90))));
+    ASSERT_TRUE(edge.IsValid());
+    EXPECT_EQ(edge.Width(), 32768u);
+    EXPECT_EQ(edge.GetPixel(32767, 0).c8.g, 90);
+    // Small in bytes, but wider than any picture the system makes.
+    EXPECT_FALSE(MImage(PathOf(WriteFile("wide.bmp", BmpFile(32769, 2, 90)))).IsValid());
+    // A header promising 40000 x 40000 pixels and holding none.
+    Bytes promise = BmpFile(1, 1, 0);
+    promise[18] = 0x40, promise[19] = 0x9C; // width 40000
+    promise[22] = 0x40, promise[23] = 0x9C; // height 40000
+    EXPECT_FALSE(MImage(PathOf(WriteFile("promise.bmp", promise))).IsValid());
+}
+
 TEST(MImageFilesTest, PngHasOneFrame)
 {
     MImage picture(PathOf(SaveQt(SolidQt(2, 2, QImage::Format_RGB32, Qt::red), "one.png", "PNG")));
