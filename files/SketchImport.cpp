@@ -1,0 +1,238 @@
+#include "files/SketchImport.h"
+
+#include "common/MGeometry.h"
+#include "common/MTextFile.h"
+#include "common/Platform.h"
+#include "files/EpsReader.h"
+#include "sketch/WElement.h"
+#include "sketch/WElementType.h"
+#include "sketch/WSettings.h"
+
+#include <cmath>
+
+namespace {
+
+void CouldNotOpen(const MString& path)
+{
+    ShowMessage(MString(u"Could not open:\n\n\"") + path + u"\"", MessageStyle::Error);
+}
+
+// The undo history forgets everything and keeps the sketch as it is now.
+void RestartUndo(WSketch& sketch)
+{
+    if (!sketch.Undo)
+        return;
+    sketch.Undo->Reset();
+    sketch.Undo->Record(sketch);
+}
+
+// A slot behind the last point, grown when the array is full; null when it
+// cannot grow. Its Align stays as the slot holds it.
+WSketchPoint* NextSlot(WSketch& sketch)
+{
+    if (!sketch.EnsureCapacity(sketch.PointCount + 1))
+        return nullptr;
+    return &sketch.Points[sketch.PointCount];
+}
+
+bool ReadEpsInto(WSketch& sketch, const MString& path)
+{
+    MEpsPath p = ReadEpsPath(path);
+    if (p.ElementCount == 0) {
+        CouldNotOpen(path);
+        return false;
+    }
+    if (Settings) {
+        Settings->SaveCentre = p.Centre != 0;
+        Settings->SaveNormalizeSize = p.Scale != 0;
+        Settings->MaxLinesPerCurve = p.MaxLinesPerCurve;
+        Settings->SaveSolid = p.Solid != 0;
+        Settings->SaveRoll = p.HasRoll != 0;
+    }
+    for (int32_t i = 0; i < p.ElementCount; ++i) {
+        const MEpsPathElement& e = p.Elements[i];
+        switch (e.Kind) {
+        case Start:
+        case StrokedStart:
+        case FilledStart: {
+            WSketchPoint* slot = NextSlot(sketch);
+            if (!slot)
+                break;
+            slot->Position = e.Point;
+            slot->HandleIn = {};
+            slot->HandleOut = {};
+            slot->Roll = e.Roll;
+            slot->Kind = Move;
+            ++sketch.PointCount;
+            break;
+        }
+        case Straight:
+            sketch.AppendLinePoint(e.Point, e.Roll);
+            break;
+        case Cubic: {
+            // A cubic that returns to where it started is left out.
+            if (sketch.PointCount == 0 || Coincide3(e.End, sketch.Points[sketch.PointCount - 1].Position))
+                break;
+            WSketchPoint* slot = NextSlot(sketch);
+            if (!slot)
+                break;
+            slot->Position = e.End;
+            slot->HandleIn = e.Control2;
+            slot->HandleOut = e.End * 2.0f - e.Control2;
+            slot->Roll = e.Roll;
+            slot->Kind = Curve;
+            sketch.Points[sketch.PointCount - 1].HandleOut = e.Point;
+            ++sketch.PointCount;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+float Field(const MTextFile& file, int n)
+{
+    return EpsNumber(file.GetRawToken(n));
+}
+
+bool ReadElementFileInto(WSketch& sketch, const MString& path)
+{
+    if (Settings) {
+        Settings->SaveCentre = false;
+        Settings->SaveNormalizeSize = false;
+        Settings->SaveSolid = false;
+        Settings->SaveRoll = true;
+    }
+    MTextFile file(path, false, false, Encoding8Bit);
+    if (!file.IsOk() || !file.ReadLine() || file.GetToken(0) != ProductName) {
+        file.Close();
+        CouldNotOpen(path);
+        return false;
+    }
+    while (file.ReadLine()) {
+        std::u16string_view kind = file.GetRawToken(0);
+        if (kind == u"Move") {
+            const MPoint3 position{Field(file, 1), Field(file, 2), Field(file, 3)};
+            const float a = Field(file, 4) * 0.0174533f;
+            const MPoint3 d{10.0f * std::sin(a), 0.0f, 10.0f * std::cos(a)};
+            MPoint3 n = d;
+            Normalise3(n);
+            WSketchPoint point;
+            point.Position = position;
+            point.HandleIn = position - d;
+            point.HandleOut = position + d;
+            point.Roll = {n.z, 0.0f, -n.x};
+            point.Align = 0;
+            point.Kind = Move;
+            if (!sketch.GrowBy(1))
+                continue;
+            sketch.Points[sketch.PointCount++] = point;
+            sketch.RecordEdit();
+        } else if (kind == u"Element") {
+            const MString name = file.GetToken(1);
+            int type = -1;
+            for (int row = 0; row < ElementTypeCount; ++row) {
+                if (ElementTypeTable[row].Name == name) {
+                    type = row;
+                    break;
+                }
+            }
+            if (type < 0) {
+                ShowMessage(MString(u"Unknown element \"") + name + u"\" in:\n\n\"" + path + u"\"",
+                            MessageStyle::Error);
+                continue;
+            }
+            if (!Element)
+                continue;
+            // A "Move" line starts a track of its own. The element writes its
+            // lead-in handle into the last point through SetPoint, which turns
+            // a last Move point into a Line: the new track would then run on
+            // from the previous one. The start keeps its kind.
+            const int32_t last = sketch.PointCount - 1;
+            const bool startsTrack = last > 0 && sketch.Points[last].Kind == Move;
+            Element->AddElement(type, Field(file, 2), Field(file, 3), Field(file, 4), Field(file, 5));
+            if (startsTrack && last < sketch.PointCount - 1)
+                sketch.Points[last].Kind = Move;
+        } else if (kind == u"Close") {
+            // The track closes onto the start of its own curve: the first
+            // point of the whole sketch would weld it to an earlier track.
+            const int32_t last = sketch.PointCount - 1;
+            if (sketch.PointCount >= 2) {
+                const int32_t start = sketch.CurveStart(last);
+                if (start >= 0 && start != last)
+                    sketch.Points[last].CopyAllButKind(sketch.Points[start]);
+            }
+        }
+    }
+    file.Close();
+    return true;
+}
+
+} // namespace
+
+bool LoadSketchFile(WSketch& sketch, const MString& path)
+{
+    sketch.PointCount = 0;
+    if (sketch.Undo)
+        sketch.Undo->Record(sketch);
+    sketch.Selected = -1;
+    sketch.Modified = 0;
+    if (Settings) {
+        Settings->SaveCentre = true;
+        Settings->SaveNormalizeSize = true;
+        Settings->MaxLinesPerCurve = 100;
+    }
+
+    const MString ext = path.GetExtension();
+    bool read = false;
+    if (ext == u"QS") {
+        read = ReadElementFileInto(sketch, path);
+    } else if (ext == u"EPS") {
+        read = ReadEpsInto(sketch, path);
+    } else {
+        CouldNotOpen(path);
+        return false;
+    }
+    if (!read)
+        return false;
+
+    const bool centre = Settings ? Settings->SaveCentre : true;
+    const bool normalize = Settings ? Settings->SaveNormalizeSize : true;
+    if (!FinishSketchImport(sketch, centre, normalize)) {
+        CouldNotOpen(path);
+        return false;
+    }
+    RestartUndo(sketch);
+    return true;
+}
+
+bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
+{
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        WSketchPoint& p = sketch.Points[i];
+        if (p.Kind != Move)
+            continue;
+        const int32_t twin = sketch.ClosingTwin(i);
+        if (twin >= 0)
+            p.HandleIn = sketch.Points[twin].HandleIn;
+        else
+            p.HandleIn = p.Position * 2.0f - p.HandleOut;
+    }
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        WSketchPoint& p = sketch.Points[i];
+        MPoint3 a = p.HandleOut - p.Position;
+        MPoint3 b = p.Position - p.HandleIn;
+        Normalise3(a);
+        Normalise3(b);
+        const float dot = Dot3(a, b);
+        p.Align = double(dot) > 0.9 ? 1 : 0;
+    }
+    sketch.CentreAndNormalize(centre, normalize);
+    sketch.Cleanup();
+    sketch.Modified = 0;
+    if (sketch.PointCount > 1)
+        RestartUndo(sketch);
+    return sketch.PointCount > 1;
+}
