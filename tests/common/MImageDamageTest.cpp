@@ -3,9 +3,12 @@
 // sanitizer build this is where a reader reading past its data shows up.
 
 #include "common/MImage.h"
+#include "common/MVector.h"
 #include "tests/common/PictureFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <gif_lib.h>
 
@@ -127,6 +130,43 @@ TEST(MImageDamageTest, ChangedBytes)
                 MImage picture(PathOf(WriteFile(s.name, changed)));
                 ExpectSound(picture, std::string(s.name) + " byte " + std::to_string(i));
             }
+}
+
+} // namespace
+
+namespace {
+
+TEST(MImageDamageTest, AnUnavailableBufferFailsTheLoad)
+{
+    QImage png(3, 3, QImage::Format_RGB32);
+    png.fill(Qt::green);
+    ASSERT_TRUE(png.save(QString::fromStdString(TempFile("alloc.png")), "PNG"));
+    DdsLayout dds;
+    dds.width = 2;
+    dds.height = 2;
+    dds.dxgiFormat = 28;
+    struct Case
+    {
+        std::string path;
+        int allocationsBefore; // the TGA reader's preloaded file comes first
+    } cases[] = {
+        {TempFile("alloc.png"), 0},
+        {WriteFile("alloc.tga", TgaFile(TgaLayout{}, {}, Bytes(12, 1))), 1},
+        {WriteFile("alloc.dds", DdsFile(dds, Bytes(16, 1))), 0},
+        {TempFile("small.gif"), 0},
+    };
+    SmallGif();
+    for (const Case& c : cases) {
+        ASSERT_TRUE(MImage(PathOf(c.path)).IsValid()) << c.path;
+        FakePlatform::Get().Clear();
+        MMemory::FailAfter(c.allocationsBefore);
+        MImage picture(PathOf(c.path));
+        MMemory::FailAfter(-1);
+        EXPECT_FALSE(picture.IsValid()) << c.path;
+        EXPECT_EQ(picture.Type(), MPixelType::None) << c.path;
+        EXPECT_NE(FakePlatform::Get().DebugText().find("MGetMemory: out of memory exception\n"), std::string::npos)
+            << c.path;
+    }
 }
 
 } // namespace
