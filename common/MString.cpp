@@ -250,9 +250,11 @@ void MString::SetMultiByte(const char* text, int codePage)
     }
     // UTF-8 (the only other code page the system passes). Invalid sequences
     // become U+FFFD, as the platform converter does.
-    Reserve(int(2 * bytes) + 1, false);
+    // Room for twice the byte count, terminator included; UTF-8 never needs
+    // more than one unit per byte, so the text always fits.
+    Reserve(int(2 * bytes), false);
     QString q = QString::fromUtf8(text, qsizetype(bytes));
-    qsizetype n = std::min<qsizetype>(q.size(), qsizetype(2 * bytes));
+    qsizetype n = std::min<qsizetype>(q.size(), qsizetype(2 * bytes) - 1);
     std::memcpy(data_, q.utf16(), size_t(n) * sizeof(char16_t));
     data_[n] = 0;
     UpdateLength();
@@ -363,14 +365,22 @@ void MString::ReplaceNewlines(const MString& text)
     if (length_ == 0)
         return;
     static const char16_t* const forms[] = {u"\r\n", u"\n", u"\r"};
+    const bool plain = text.Find(u"\r") < 0 && text.Find(u"\n") < 0;
     for (const char16_t* f : forms) {
         MString form(f);
         if (text.Find(form.View()) >= 0)
             continue;
-        // One pass: replace every occurrence, left to right, as repeated
-        // first-replacements would (the replacement holds no such form).
         if (Find(form.View()) < 0)
             continue;
+        if (!plain) {
+            // The replacement may join a neighbouring CR or LF into a new
+            // pair: replace the leftmost occurrence until none is left.
+            while (Find(form.View()) >= 0)
+                ReplaceFirst(form, text);
+            continue;
+        }
+        // A replacement without CR or LF can form no new occurrence, so one
+        // left-to-right walk gives what repeated first-replacements would.
         std::u16string out;
         out.reserve(size_t(length_));
         std::u16string_view v = View();
@@ -544,54 +554,62 @@ size_t ScanRealT(std::basic_string_view<C> t, double& value)
     size_t i = 0;
     while (i < t.size() && IsSpace(t[i]))
         ++i;
-    char buf[400];
-    size_t n = 0;
     bool negative = false;
     if (i < t.size() && (t[i] == '+' || t[i] == '-'))
         negative = t[i++] == '-';
+    // The matched prefix without its sign, handed whole to the converter so
+    // that no digit is dropped however long the text is.
+    std::string number;
     size_t digits = 0;
-    auto put = [&](C c) {
-        if (n < sizeof(buf) - 8)
-            buf[n++] = char(c);
-    };
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-        put(t[i++]), ++digits;
+    // Decimal order of the first significant digit, for telling overflow
+    // from underflow when the value is outside the double range.
+    int64_t order = 0;
+    bool significant = false;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+        significant = significant || t[i] != '0';
+        if (significant)
+            ++order;
+        number += char(t[i++]);
+        ++digits;
+    }
     if (i < t.size() && t[i] == '.') {
-        put('.');
+        number += '.';
         ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
-            put(t[i++]), ++digits;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
+            if (!significant && t[i] == '0')
+                --order;
+            significant = significant || t[i] != '0';
+            number += char(t[i++]);
+            ++digits;
+        }
     }
     if (digits == 0)
         return 0;
+    int64_t exponent = 0;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         size_t j = i + 1;
+        bool expNegative = false;
         if (j < t.size() && (t[j] == '+' || t[j] == '-'))
-            ++j;
+            expNegative = t[j++] == '-';
         if (j < t.size() && t[j] >= '0' && t[j] <= '9') {
-            size_t mark = n;
-            put('e');
-            if (t[i + 1] == '-')
-                put('-');
-            // Clamp absurd exponents so the buffer stays small.
-            int exp = 0;
+            number += 'e';
+            if (expNegative)
+                number += '-';
             while (j < t.size() && t[j] >= '0' && t[j] <= '9') {
-                if (exp < 100000)
-                    exp = exp * 10 + int(t[j] - '0');
-                ++j;
+                if (exponent < 1000000000)
+                    exponent = exponent * 10 + int64_t(t[j] - '0');
+                number += char(t[j++]);
             }
-            auto r = std::to_chars(buf + n, buf + sizeof(buf), exp);
-            n = size_t(r.ptr - buf);
-            (void)mark;
+            if (expNegative)
+                exponent = -exponent;
             i = j;
         }
     }
     double v = 0;
-    auto r = std::from_chars(buf, buf + n, v);
+    auto r = std::from_chars(number.data(), number.data() + number.size(), v);
     if (r.ec == std::errc::result_out_of_range) {
         // Underflow gives 0, overflow infinity (the caller decides).
-        bool expNegative = std::string_view(buf, n).find("e-") != std::string_view::npos;
-        v = expNegative ? 0.0 : HUGE_VAL;
+        v = order + exponent > 0 ? HUGE_VAL : 0.0;
     }
     value = negative ? -v : v;
     return i;

@@ -1,8 +1,12 @@
 #include "common/MString.h"
+#include "tests/support/FakePlatform.h"
+
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 
@@ -34,24 +38,43 @@ TEST(MStringTest, FromFloatTable)
         {0.3333333f, "0.333333"}, {0.0000004f, "0"}, {-0.0000004f, "0"}, {-2.5f, "-2.5"},
         {-0.0f, "0"},           {1000000.0f, "1000000"}, {0.5f, "0.5"}, {1e-7f, "0"},
         {0.0000006f, "0.000001"}, {-0.0000006f, "-0.000001"}, {10.0f, "10"}, {-100.25f, "-100.25"},
+        // Exact halves at the seventh decimal round to the even sixth digit.
+        {0.0078125f, "0.007812"}, {0.0234375f, "0.023438"}, {-0.0000005f, "0"},
+        {3.4028235e38f, "340282346638528859811704183484516925440"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(U8(MString::FromFloat(c.x)), c.text) << c.x;
     EXPECT_EQ(U8(MString::FromFloat(INFINITY)), "inf");
 }
 
+// Sets a locale whose decimal separator is a comma. When none is installed,
+// one is compiled from the system's locale sources into the test's own
+// folder (LOCPATH); null when neither works.
+const char* SetCommaLocale()
+{
+    for (const char* l : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"})
+        if (const char* set = std::setlocale(LC_ALL, l))
+            return set;
+    const std::string folder = MakeTestFolder("locale");
+    if (QProcess::execute(QStringLiteral("localedef"),
+                          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                           QStringLiteral("ISO-8859-1"), QString::fromStdString(folder + "/de_DE")}) != 0)
+        return nullptr;
+    setenv("LOCPATH", folder.c_str(), 1);
+    return std::setlocale(LC_ALL, "de_DE");
+}
+
 TEST(MStringTest, FromFloatIgnoresTheLocale)
 {
-    const char* locales[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"};
-    const char* set = nullptr;
-    for (const char* l : locales)
-        if ((set = std::setlocale(LC_ALL, l)))
-            break;
-    if (!set)
-        GTEST_SKIP() << "no comma-decimal locale installed";
+    if (!SetCommaLocale())
+        GTEST_SKIP() << "no comma-decimal locale available";
+    const bool comma = std::string(std::localeconv()->decimal_point) == ",";
     EXPECT_EQ(U8(MString::FromFloat(0.5f)), "0.5");
+    EXPECT_EQ(U8(MString::FromFloat(-1234.125f)), "-1234.125");
     EXPECT_EQ(TextToReal(std::u16string_view(u"2.25")), 2.25);
+    EXPECT_EQ(TextToReal(std::string_view("2,25")), 2.0);
     std::setlocale(LC_ALL, "C");
+    EXPECT_TRUE(comma) << "the locale set has no comma separator";
 }
 
 TEST(MStringTest, FromInt)
@@ -115,6 +138,21 @@ TEST(MStringTest, SetMultiByte)
     EXPECT_EQ(s[2], char16_t(0xE9));
     s.SetMultiByte("", 0);
     EXPECT_EQ(s.Data(), nullptr);
+
+    // Room by the growth rule: byte count + 1 units when widening, twice the
+    // byte count when converting.
+    MString w;
+    w.SetMultiByte("abc", 0);
+    EXPECT_EQ(w.Capacity(), 4);
+    MString u;
+    u.SetMultiByte("abc", MString::CodePageUtf8);
+    EXPECT_EQ(u.Capacity(), 6);
+    EXPECT_EQ(u, u"abc");
+    u.SetMultiByte("abcd", MString::CodePageUtf8); // 8 units > 6: doubles to 12
+    EXPECT_EQ(u.Capacity(), 12);
+    u.SetMultiByte("\xF0\x9F\x98\x80", MString::CodePageUtf8); // one pair of surrogates
+    EXPECT_EQ(u.Length(), 2);
+    EXPECT_EQ(u[0], char16_t(0xD83D));
 }
 
 TEST(MStringTest, ReplaceFirst)
@@ -144,6 +182,24 @@ TEST(MStringTest, ReplaceNewlines)
     MString u(u"x\r\n\r\ny");
     u.ReplaceNewlines(MString());
     EXPECT_EQ(U8(u), "xy");
+
+    // A replacement holding a CR or LF can join a neighbour into a new pair,
+    // which its own pass then replaces as well.
+    struct Case
+    {
+        const char16_t* text;
+        const char16_t* with;
+        const char16_t* result;
+    } joins[] = {
+        {u"\r\r\n", u"\n", u"\n"},
+        {u"\r\r\n", u"\na", u"\naa"},
+        {u"a\r\n\nb", u"\r", u"a\rb"},
+    };
+    for (const Case& c : joins) {
+        MString s(c.text);
+        s.ReplaceNewlines(MString(c.with));
+        EXPECT_EQ(s, c.result) << U8(MString(c.text));
+    }
 }
 
 TEST(MStringTest, Trim)
@@ -242,6 +298,40 @@ TEST(MStringTest, TextToNumberRules)
     EXPECT_EQ(TextToInt(std::string_view("0x10")), 0);
     EXPECT_EQ(ToFiniteFloat(1e39), 0.0f);
     EXPECT_EQ(ToFiniteFloat(2.5), 2.5f);
+}
+
+// Texts far longer than any field still read as the decimal number they
+// spell: leading zeros, long mantissas and values outside the double range.
+TEST(MStringTest, TextToRealLongAndOutOfRangeTexts)
+{
+    const std::string zeros(400, '0');
+    const std::string ones(400, '1');
+    struct Case
+    {
+        std::string text;
+        double value;
+    } cases[] = {
+        {zeros + "1", 1},
+        {zeros + "5.5x", 5.5},
+        {"0." + std::string(330, '0') + "1", 0},   // below the smallest double
+        {"-0." + std::string(330, '0') + "1", 0},
+        {"1e-400", 0},
+        {"1e400", HUGE_VAL},
+        {"-1e400", -HUGE_VAL},
+        {ones + "e-300", 1.1111111111111111e99},
+        {"0." + std::string(400, '0') + "25e402", 25},
+        {"1e0000000000000002", 100},
+        {"1e-310", 1e-310},
+    };
+    for (const Case& c : cases) {
+        double v = -1;
+        size_t used = ScanReal(std::string_view(c.text), v);
+        EXPECT_DOUBLE_EQ(v, c.value) << c.text.substr(0, 40);
+        EXPECT_EQ(used, c.text.back() == 'x' ? c.text.size() - 1 : c.text.size()) << c.text.substr(0, 40);
+        std::u16string wide(c.text.begin(), c.text.end());
+        EXPECT_DOUBLE_EQ(TextToReal(std::u16string_view(wide)), c.value) << c.text.substr(0, 40);
+    }
+    EXPECT_EQ(TextToInt(std::string_view(zeros + "42")), 42);
 }
 
 TEST(MStringTest, VersionText)
