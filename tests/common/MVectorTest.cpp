@@ -1,14 +1,13 @@
 #include "common/MVector.h"
+#include "common/MColour.h"
+#include "common/MGeometry.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-struct Point
-{
-    float x = 0, y = 0, z = 0;
-};
+using Point = MPoint3;
 
 TEST(MVectorTest, SetSizeKeepsOrClears)
 {
@@ -37,6 +36,17 @@ TEST(MVectorTest, SetSizeKeepsOrClears)
     EXPECT_TRUE(v.SetSize(-3));
     EXPECT_EQ(v.Count(), 0);
     EXPECT_EQ(v.Data(), nullptr);
+}
+
+TEST(MVectorTest, NewColoursAreOpaqueBlack)
+{
+    MVector<MColour> palette;
+    ASSERT_TRUE(palette.SetSize(2));
+    palette[0] = MColour(0x80112233u);
+    ASSERT_TRUE(palette.SetSize(4));
+    EXPECT_EQ(palette[0].Value(), 0x80112233u);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(palette[i].Value(), 0xFF000000u) << i;
 }
 
 TEST(MVectorTest, AllocationFailureEmptiesAndReports)
