@@ -516,6 +516,10 @@ MString MWicCodec::DecoderExtensions()
         for (const QByteArray& format : QImageReader::imageFormatsForMimeType(mime))
             if (!IsExcludedQtFormat(format))
                 extensions << QLatin1Char('.') + QString::fromLatin1(format);
+        // Qt names JPEG files .jpg and .jpeg only; the files the saver
+        // writes as .jpe and .jfif are JPEG too and read by content.
+        if (extensions.contains(QStringLiteral(".jpeg")))
+            extensions << QStringLiteral(".jpe") << QStringLiteral(".jfif");
         if (!extensions.isEmpty())
             text += extensions.join(QLatin1Char(',')) + QLatin1Char('\n');
     }

@@ -444,7 +444,7 @@ TEST(MImageFilesTest, GifAndHeifAreWrittenAndRead)
 TEST(MImageFilesTest, DecoderExtensionsListTheInstalledDecoders)
 {
     std::u16string text(MWicCodec::DecoderExtensions().View());
-    for (const char16_t* ext : {u".png", u".jpg", u".jpeg", u".bmp", u".gif", u".tif", u".webp"})
+    for (const char16_t* ext : {u".png", u".jpg", u".jpeg", u".jpe", u".jfif", u".bmp", u".gif", u".tif", u".webp"})
         EXPECT_NE(text.find(ext), std::u16string::npos) << MString(ext).ToUtf8();
     EXPECT_EQ(text.find(u".tga"), std::u16string::npos); // TGA is our own reader
     EXPECT_EQ(text.find(u".gif"), text.rfind(u".gif"));  // GIF is listed once, by giflib
