@@ -79,6 +79,8 @@ void FakePlatform::GetCursorPos(int& x, int& y)
 
 bool FakePlatform::SetCursorPos(int x, int y)
 {
+    if (onSetCursorPos)
+        onSetCursorPos(x, y);
     if (!cursorWarps)
         return false;
     cursorX = x;

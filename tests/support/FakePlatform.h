@@ -42,6 +42,7 @@ public:
     bool ctrl = false, shift = false, alt = false;
     int cursorX = 0, cursorY = 0;
     bool cursorWarps = true;
+    std::function<void(int x, int y)> onSetCursorPos; // sees every warp request, before it is answered
     uint32_t timeMs = 1000;
     int runTimeRand = 41;
     MScreenRect virtualScreen{0, 0, 1920, 1080};
