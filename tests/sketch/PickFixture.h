@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         SketchTest::SetUp();
+        FakePlatform::Get().Clear(); // what making the settings said
         CurrentEditMode = EditSketch;
         MouseMovesLive = true;
         ASSERT_EQ(settings.PointSize, 8);
