@@ -60,28 +60,28 @@ public:
     void ToggleGhost();
 
     // Picking with the mouse: x and y in view pixels, measured through the
-    // view's Transform (WSketchPick.cpp).
+    // view's Transform; nothing is found without a view (WSketchPick.cpp).
     // A point, or a handle or the roll marker of the selected point, within
     // PointSize pixels; Shift (preferLater) takes the last of equally near ones.
-    bool HitTest(float x, float y, bool preferLater, const MMatrix& view);
+    bool HitTest(float x, float y, bool preferLater);
     // Grabs a handle of the segment under the mouse (a straight one becomes
     // a Bezier segment and is recorded). True when the cursor is to jump onto
     // the grabbed Bezier handle: jumpX, jumpY get that position in view
     // pixels, whether or not the platform could move the cursor there.
-    bool PickSegment(float x, float y, const MMatrix& view, float* jumpX = nullptr, float* jumpY = nullptr);
+    bool PickSegment(float x, float y, float* jumpX = nullptr, float* jumpY = nullptr);
     // The squared pixel distance to the nearest segment (-1 for none) and
     // where a new point on it would go.
-    float NearestSegment(float x, float y, const MMatrix& view, WSegmentSplit& split) const;
+    float NearestSegment(float x, float y, WSegmentSplit& split) const;
 
     // Editing the structure (WSketchEdit.cpp). Each records the edit but
     // DragSelection, which the main window records on the button's release.
-    void InsertPointAt(float x, float y, const MMatrix& view);
+    void InsertPointAt(float x, float y);
     void DeleteSelection();
     void DeleteCurveEnd(int32_t i);
     void BreakAtSelection();
     // Moves the grabbed part of point selected (the selection) by delta in
     // world units; an end dropped onto an end closes or joins curves.
-    void DragSelection(int32_t selected, const MPoint3& delta, const MMatrix& view);
+    void DragSelection(int32_t selected, const MPoint3& delta);
 
     // Room for at least needed points: when short, the array grows to
     // capacity + max(1000, shortfall). The points are kept when that fails.

@@ -7,15 +7,16 @@
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "sketch/WSketchPick.h"
+#include "sketch/WView.h"
 
 #include <algorithm>
 
-void WSketch::InsertPointAt(float x, float y, const MMatrix& view)
+void WSketch::InsertPointAt(float x, float y)
 {
     if (PointCount < 2 || Points.IsEmpty() || !Settings)
         return;
     WSegmentSplit split;
-    float d = NearestSegment(x, y, view, split);
+    float d = NearestSegment(x, y, split);
     if (d < 0.0f || d > 4.0f * float(Settings->PenSize))
         return;
     const int32_t i = split.Index;
@@ -117,10 +118,11 @@ void WSketch::BreakAtSelection()
     RecordEdit();
 }
 
-void WSketch::DragSelection(int32_t selected, const MPoint3& delta, const MMatrix& view)
+void WSketch::DragSelection(int32_t selected, const MPoint3& delta)
 {
-    if (Points.IsEmpty() || selected < 0 || selected >= PointCount || !Settings)
+    if (Points.IsEmpty() || selected < 0 || selected >= PointCount || !Settings || !View)
         return;
+    const MMatrix& view = View->Transform;
     const int32_t b = selected;
     const int32_t twin = ClosingTwin(b);
     WSketchPoint& p = Points[b];

@@ -7,6 +7,7 @@
 #include "sketch/EditMode.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
+#include "sketch/WView.h"
 
 #include <algorithm>
 #include <climits>
@@ -109,8 +110,11 @@ void SetAlign(WSketch& sketch, int32_t i, uint8_t align)
         sketch.Points[twin].Align = align;
 }
 
-MPoint3 ScreenToSegmentPoint(const MPoint3& a, const MPoint3& b, const MPoint2& mouse, const MMatrix& transform)
+MPoint3 ScreenToSegmentPoint(const MPoint3& a, const MPoint3& b, const MPoint2& mouse)
 {
+    if (!View)
+        return a;
+    const MMatrix& transform = View->Transform;
     MPoint2 pa = ToViewPixels(transform, a);
     MPoint2 pb = ToViewPixels(transform, b);
     float f = Length2(pa - mouse);
@@ -127,12 +131,13 @@ MPoint3 ScreenToSegmentPoint(const MPoint3& a, const MPoint3& b, const MPoint2& 
     return {along(a.x, b.x), along(a.y, b.y), along(a.z, b.z)};
 }
 
-bool WSketch::HitTest(float x, float y, bool preferLater, const MMatrix& view)
+bool WSketch::HitTest(float x, float y, bool preferLater)
 {
     const int32_t previous = Selected;
     Selected = -1;
-    if (!Settings || Points.IsEmpty())
+    if (!Settings || !View || Points.IsEmpty())
         return false;
+    const MMatrix& view = View->Transform;
     const float pointSize = float(Settings->PointSize);
     const MPoint2 mouse{x, y};
     bool found = false;
@@ -166,11 +171,12 @@ bool WSketch::HitTest(float x, float y, bool preferLater, const MMatrix& view)
     return Selected >= 0;
 }
 
-bool WSketch::PickSegment(float x, float y, const MMatrix& view, float* jumpX, float* jumpY)
+bool WSketch::PickSegment(float x, float y, float* jumpX, float* jumpY)
 {
     Selected = -1;
-    if (PointCount < 2 || Points.IsEmpty() || !Settings)
+    if (PointCount < 2 || Points.IsEmpty() || !Settings || !View)
         return false;
+    const MMatrix& view = View->Transform;
     const float pointSize = float(Settings->PointSize);
     const MPoint2 mouse{x, y};
 
@@ -275,11 +281,12 @@ bool WSketch::PickSegment(float x, float y, const MMatrix& view, float* jumpX, f
     return false;
 }
 
-float WSketch::NearestSegment(float x, float y, const MMatrix& view, WSegmentSplit& split) const
+float WSketch::NearestSegment(float x, float y, WSegmentSplit& split) const
 {
     float result = -1.0f;
-    if (Points.IsEmpty() || PointCount <= 0)
+    if (Points.IsEmpty() || PointCount <= 0 || !View)
         return result;
+    const MMatrix& view = View->Transform;
     const MPoint2 mouse{x, y};
 
     // The squared pixel distance from the mouse to the chord s-c (world).
@@ -305,7 +312,7 @@ float WSketch::NearestSegment(float x, float y, const MMatrix& view, WSegmentSpl
                 float d = chordDistance(last, q);
                 if (result < 0.0f || d < result) {
                     result = d;
-                    MPoint3 xp = ScreenToSegmentPoint(last, q, mouse, view);
+                    MPoint3 xp = ScreenToSegmentPoint(last, q, mouse);
                     float u = Length3(xp - last) / length;
                     split.Index = i;
                     split.Position = xp;
@@ -332,7 +339,7 @@ float WSketch::NearestSegment(float x, float y, const MMatrix& view, WSegmentSpl
                 float d = chordDistance(s, c);
                 if (result < 0.0f || d < result) {
                     result = d;
-                    MPoint3 xp = ScreenToSegmentPoint(s, c, mouse, view);
+                    MPoint3 xp = ScreenToSegmentPoint(s, c, mouse);
                     // The fine chords can add up to more than the four-chord
                     // estimate; past 1 the new handles would point backwards.
                     float f = std::clamp((Length3(xp - s) + walked) / length, 0.0f, 1.0f);

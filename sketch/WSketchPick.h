@@ -23,7 +23,7 @@ using ClientToScreenFunction = std::function<bool(int& x, int& y)>;
 ClientToScreenFunction SetClientToScreen(ClientToScreenFunction convert);
 bool ClientToScreen(int& x, int& y);
 
-// The view pixel (x right, y down) of a world point under the view's Transform.
+// The view pixel (x right, y down) of a world point under a view's Transform.
 inline MPoint2 ToViewPixels(const MMatrix& transform, const MPoint3& p)
 {
     MPoint3 q = transform.Transform(p);
@@ -34,8 +34,9 @@ inline float Length2(const MPoint2& a)
     return std::sqrt(a.x * a.x + a.y * a.y);
 }
 
-// The point of the segment a-b (world) that lies under the mouse (view pixels).
-MPoint3 ScreenToSegmentPoint(const MPoint3& a, const MPoint3& b, const MPoint2& mouse, const MMatrix& transform);
+// The point of the segment a-b (world) that lies under the mouse (view
+// pixels); a without a view.
+MPoint3 ScreenToSegmentPoint(const MPoint3& a, const MPoint3& b, const MPoint2& mouse);
 
 // Where WSketch::NearestSegment would put a new point: on the segment that
 // ends at point Index, at Position with its two handles, and the shortened

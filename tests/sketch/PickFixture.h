@@ -1,24 +1,14 @@
 #pragma once
 // A sketch with settings and a view for picking and editing with the mouse.
-// The view is a plain camera 200 x 200 pixels around the origin: world
-// (x, y) lies at pixel (100 + x / zoom, 100 - y / zoom).
+// The view is an unrotated camera 200 x 200 pixels around the origin: world
+// (x, y) lies at pixel (100 + x / zoom, 100 - y / zoom), at zoom 1 unless a
+// test changes it.
 
 #include "sketch/EditMode.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketchPick.h"
+#include "sketch/WView.h"
 #include "tests/sketch/SketchFixture.h"
-
-inline MMatrix TestView(float zoom = 1.0f)
-{
-    MMatrix m;
-    m.m[0] = 1.0f / zoom;
-    m.m[5] = -1.0f / zoom;
-    m.m[10] = 1.0f / zoom;
-    m.m[12] = 100.0f;
-    m.m[13] = 100.0f;
-    m.UpdateIdentityFlag();
-    return m;
-}
 
 class PickTest : public SketchTest
 {
@@ -31,6 +21,8 @@ protected:
         MouseMovesLive = true;
         ASSERT_EQ(settings.PointSize, 8);
         ASSERT_EQ(settings.PenSize, 2);
+        ASSERT_EQ(View, &camera);
+        SetView(1.0f);
     }
     void TearDown() override
     {
@@ -39,21 +31,22 @@ protected:
         SketchTest::TearDown();
     }
 
-    // The pixel of a world point in the test view.
-    MPoint2 Px(float x, float y, float z = 0.0f) const { return ToViewPixels(view, {x, y, z}); }
-    bool HitAt(float x, float y, bool preferLater = false)
+    void SetView(float zoom, float size = 200.0f)
     {
-        MPoint2 m = Px(x, y);
-        return sketch.HitTest(m.x, m.y, preferLater, view);
+        camera.Width = camera.Height = size;
+        camera.Zoom = zoom;
+        camera.UpdateTransform();
     }
+    // The pixel of a world point in the test view.
+    MPoint2 Px(float x, float y, float z = 0.0f) const { return ToViewPixels(camera.Transform, {x, y, z}); }
     bool PickAt(float x, float y, float* jumpX = nullptr, float* jumpY = nullptr)
     {
         MPoint2 m = Px(x, y);
-        return sketch.PickSegment(m.x, m.y, view, jumpX, jumpY);
+        return sketch.PickSegment(m.x, m.y, jumpX, jumpY);
     }
 
     WSettings settings;
-    MMatrix view = TestView();
+    WView camera;
 };
 
 // A point with its own handles.

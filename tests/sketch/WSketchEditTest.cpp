@@ -40,13 +40,13 @@ protected:
     void InsertAt(float x, float y)
     {
         MPoint2 m = Px(x, y);
-        sketch.InsertPointAt(m.x, m.y, view);
+        sketch.InsertPointAt(m.x, m.y);
     }
     void Drag(int32_t selected, int32_t part, MPoint3 delta)
     {
         sketch.Selected = selected;
         sketch.SelectedPart = part;
-        sketch.DragSelection(selected, delta, view);
+        sketch.DragSelection(selected, delta);
     }
     // Closing twins carry the same data but their Kind.
     void ExpectTwinsAgree(int32_t a, int32_t b)
@@ -419,6 +419,26 @@ TEST_F(EditTest, DroppingAnEndOntoAnotherCurvesEndJoinsThem)
         EXPECT_POSITIONS(c.positions);
         EXPECT_EQ(sketch.Selected, c.selected);
     }
+}
+
+TEST_F(EditTest, WithoutAViewNothingIsPickedOrMoved)
+{
+    LoadPoints({Pt(Move, 0, 0), Pt(Line, 30, 0)});
+    const MPoint2 onPoint = Px(0, 0), onSegment = Px(6, 1);
+    WView* saved = View;
+    View = nullptr;
+    sketch.Selected = 1;
+    EXPECT_FALSE(sketch.HitTest(onPoint.x, onPoint.y, false));
+    EXPECT_FALSE(sketch.PickSegment(onSegment.x, onSegment.y));
+    WSegmentSplit split;
+    EXPECT_EQ(sketch.NearestSegment(onSegment.x, onSegment.y, split), -1.0f);
+    sketch.InsertPointAt(onSegment.x, onSegment.y);
+    sketch.SelectedPart = PickPoint;
+    sketch.DragSelection(1, {-29, 0, 0});
+    View = saved;
+    EXPECT_EQ(Kinds(), "ML");
+    EXPECT_POINT3(sketch.Points[1].Position, 30, 0, 0);
+    EXPECT_EQ(history.UndoLevels, 1);
 }
 
 } // namespace

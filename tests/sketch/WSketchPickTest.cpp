@@ -86,11 +86,11 @@ TEST_F(PickTest, HitTestCases)
         for (const WSketchPoint& p : *c.points)
             sketch.Points[sketch.PointCount++] = p;
         CurrentEditMode = c.mode;
-        view = TestView(c.zoom);
+        SetView(c.zoom);
         sketch.Selected = c.before;
         sketch.SelectedPart = PickRoll;
         MPoint2 m = Px(c.mouse.x, c.mouse.y);
-        EXPECT_EQ(sketch.HitTest(m.x, m.y, c.preferLater, view), c.selected >= 0);
+        EXPECT_EQ(sketch.HitTest(m.x, m.y, c.preferLater), c.selected >= 0);
         EXPECT_EQ(sketch.Selected, c.selected);
         if (c.selected >= 0) {
             EXPECT_EQ(sketch.SelectedPart, c.part);
@@ -117,11 +117,11 @@ TEST_F(PickTest, ScreenToSegmentPoint)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MPoint3 x = ScreenToSegmentPoint(c.a, c.b, Px(c.mouse.x, c.mouse.y), view);
+        MPoint3 x = ScreenToSegmentPoint(c.a, c.b, Px(c.mouse.x, c.mouse.y));
         EXPECT_POINT3(x, c.expected.x, c.expected.y, c.expected.z);
     }
     // A coordinate both ends share is copied, not interpolated.
-    MPoint3 x = ScreenToSegmentPoint({0, 0, 0.1f}, {10, 0, 0.1f}, Px(3.3f, 1), view);
+    MPoint3 x = ScreenToSegmentPoint({0, 0, 0.1f}, {10, 0, 0.1f}, Px(3.3f, 1));
     EXPECT_EQ(x.z, 0.1f);
 }
 
@@ -151,7 +151,7 @@ TEST_F(PickTest, PickSegmentTurnsALineIntoABezierSegment)
         EXPECT_EQ(sketch.Points[1].Align, 0);
         const WSketchPoint& grabbed = sketch.Points[c.selected];
         MPoint3 handle = c.part == PickHandleOut ? grabbed.HandleOut : grabbed.HandleIn;
-        MPoint2 h = ToViewPixels(view, handle);
+        MPoint2 h = ToViewPixels(camera.Transform, handle);
         MPoint2 m = Px(c.mouse.x, c.mouse.y);
         EXPECT_LT(Length2(h - m), float(settings.PointSize));
         // Both handles lie on the chord: the shape has not changed.
@@ -272,9 +272,9 @@ TEST_F(PickBezierTest, TheNearestControlPointDecides)
 
 TEST_F(PickBezierTest, TheCursorJumpsOntoTheGrabbedHandle)
 {
-    // A view half a pixel off, so the jump target shows its truncation.
-    view.m[12] = 100.75f;
-    view.m[13] = 100.75f;
+    // A view whose centre lies off the pixel grid, so the jump target shows
+    // its truncation.
+    SetView(1.0f, 201.5f);
     FakePlatform& platform = FakePlatform::Get();
     SetClientToScreen([](int& x, int& y) {
         x += 1000;
@@ -315,11 +315,11 @@ TEST_F(PickBezierTest, TheCursorJumpsOntoTheGrabbedHandle)
 TEST_F(PickTest, NearestSegmentWithoutSegments)
 {
     WSegmentSplit split;
-    EXPECT_EQ(sketch.NearestSegment(100, 100, view, split), -1.0f);
+    EXPECT_EQ(sketch.NearestSegment(100, 100, split), -1.0f);
     Load({Pt(Move, 0, 0), Pt(Move, 5, 5)});
-    EXPECT_EQ(sketch.NearestSegment(100, 100, view, split), -1.0f);
+    EXPECT_EQ(sketch.NearestSegment(100, 100, split), -1.0f);
     Load({Pt(Move, 0, 0), Pt(Line, 0, 0), Pt(Line, 0, 0, 0.00001f)}); // no length
-    EXPECT_EQ(sketch.NearestSegment(100, 100, view, split), -1.0f);
+    EXPECT_EQ(sketch.NearestSegment(100, 100, split), -1.0f);
 }
 
 TEST_F(PickTest, NearestSegmentOnAStraightSegment)
@@ -328,7 +328,7 @@ TEST_F(PickTest, NearestSegmentOnAStraightSegment)
           PtH(Line, {10, 30, 0}, {10, 20, 0}, {10, 30, 0})});
     WSegmentSplit split;
     MPoint2 m = Px(4, 0);
-    EXPECT_FLOAT_EQ(sketch.NearestSegment(m.x, m.y, view, split), 0.0f);
+    EXPECT_FLOAT_EQ(sketch.NearestSegment(m.x, m.y, split), 0.0f);
     EXPECT_EQ(split.Index, 1);
     EXPECT_POINT3(split.Position, 4, 0, 0);
     EXPECT_POINT3(split.HandleIn, 2.8f, 0, 0);  // 0.3 of the way to the previous point
@@ -337,7 +337,7 @@ TEST_F(PickTest, NearestSegmentOnAStraightSegment)
     EXPECT_POINT3(split.NextHandleIn, 8.2f, 0, 0);
 
     m = Px(12, 20); // 2 pixels from the second segment, 20 from the first
-    EXPECT_FLOAT_EQ(sketch.NearestSegment(m.x, m.y, view, split), 4.0f);
+    EXPECT_FLOAT_EQ(sketch.NearestSegment(m.x, m.y, split), 4.0f);
     EXPECT_EQ(split.Index, 2);
     EXPECT_NEAR(split.Position.y, 20.0f, 0.1f);
     EXPECT_EQ(split.Position.x, 10.0f);
@@ -348,7 +348,7 @@ TEST_F(PickTest, NearestSegmentOnABezierSegment)
     Load({PtH(Move, {0, 0, 0}, {0, 0, 0}, {10, 20, 0}), PtH(Curve, {40, 0, 0}, {30, 20, 0}, {40, 0, 0})});
     WSegmentSplit split;
     MPoint2 m = Px(20, 16); // a pixel above the top
-    EXPECT_NEAR(sketch.NearestSegment(m.x, m.y, view, split), 1.0f, 0.05f);
+    EXPECT_NEAR(sketch.NearestSegment(m.x, m.y, split), 1.0f, 0.05f);
     EXPECT_EQ(split.Index, 1);
     EXPECT_NEAR(split.Position.x, 20.0f, 0.5f);
     EXPECT_NEAR(split.Position.y, 15.0f, 0.05f);
@@ -380,7 +380,7 @@ TEST_F(PickTest, NearestSegmentAtTheEndOfATightBezierNeverFlipsHandles)
 
     WSegmentSplit split;
     MPoint2 m = Px(40, 0);
-    EXPECT_FLOAT_EQ(sketch.NearestSegment(m.x, m.y, view, split), 0.0f);
+    EXPECT_FLOAT_EQ(sketch.NearestSegment(m.x, m.y, split), 0.0f);
     EXPECT_POINT3(split.Position, 40, 0, 0);
     // At the very end: the previous handle whole, the next one shrunk to its
     // point, and never past it.
