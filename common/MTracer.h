@@ -1,0 +1,110 @@
+#pragma once
+// The built-in bitmap tracer: the alpha channel of a picture becomes closed
+// polygons with integer pixel-corner points (y down), the boundaries of the
+// opaque areas. Small masks are traced exactly through MOutline; larger ones
+// by a contour follower that walks along pixel edges, simplifies each
+// contour and removes the traced area from the mask before it looks for the
+// next one.
+
+#include "common/MString.h"
+#include "common/MVector.h"
+
+#include <cstdint>
+#include <memory>
+
+class MImage;
+
+struct MTracePoint
+{
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+inline bool operator==(const MTracePoint& a, const MTracePoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+class MTracePolygon
+{
+public:
+    bool closed = false;
+    int32_t pointCount = 0;
+    MVector<MTracePoint> points;  // may hold more slots than pointCount
+
+    // Appends p, folding straight runs into their end point; a point equal
+    // to the first one closes the polygon instead. false only when the
+    // array cannot grow.
+    bool AddPoint(MTracePoint p);
+    // Removes the interior of the first window of `window` + 1 points whose
+    // interior lies close enough to its chord; true when points were removed.
+    bool Simplify(int window, float tolerance);
+    int BoundingBoxArea() const;
+
+    // Simplify starting its scan at window `from` (1 for a full scan); on a
+    // removal `from` is left where the next scan may resume with the same
+    // result as a full one.
+    bool SimplifyFrom(int window, float tolerance, int& from);
+};
+
+class MTracer
+{
+public:
+    // The largest side a picture is traced at; larger ones are reduced.
+    static constexpr int MaxSide = 2048;
+    // Masks up to this many cells a side go through MOutline.
+    static constexpr int MaxOutlineMask = 34;
+
+    // 0, 1 or anything else: the simplification tolerance 4, 2 or 1.
+    uint32_t quality = 0;
+    int32_t maskWidth = 0, maskHeight = 0;
+    MVector<unsigned char> mask;    // 1 set (opaque), 0 clear; a clear border all round
+    MVector<unsigned char> region;  // cells of the contour being traced
+    int32_t scanColumn = 0, scanRow = 0;
+    int32_t direction = 0;
+    MVector<std::unique_ptr<MTracePolygon>> polygons;  // entries may be empty
+    int32_t polygonCount = 0;
+    bool allTransparent = false, allOpaque = false;
+    // Flood-fill seeds of one contour. The list grows as far as a contour
+    // needs: a capped list leaves parts behind hairline joins unfilled,
+    // which are then traced a second time.
+    MVector<MTracePoint> seeds;
+    int32_t seedCount = 0;
+
+    MTracer() = default;
+    MTracer(const MTracer&) = delete;
+    MTracer& operator=(const MTracer&) = delete;
+    ~MTracer() = default;
+
+    bool LoadPicture(const MString& path);
+    // The steps of LoadPicture after the file is read: reduction, mask and
+    // the transparency scan. The picture is consumed.
+    bool LoadImage(MImage& picture);
+    // Always true.
+    bool Trace();
+
+    // Internal steps, public so that each can be exercised on its own.
+    void CleanMask();
+    bool FindNextStart();
+    bool TraceContour();
+    int NextDirection(int j, int i, int dir) const;
+    void FloodFill(MTracePoint seed);
+
+    // Cells of the region marked by the contour being traced, in the order
+    // they were marked (each once).
+    int RegionCellCount() const { return regionCount_; }
+
+private:
+    unsigned char Cell(int x, int y) const
+    {
+        return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
+    }
+    bool MarkRegion(int index);
+    bool AddSeed(int x, int y);
+    MTracePolygon* NewPolygon();
+    void TraceSmallMask();
+
+    MVector<int32_t> regionCells_;  // indexes of the marked region cells
+    int32_t regionCount_ = 0;
+    MVector<MTracePoint> stack_;    // the flood fill's work list
+};

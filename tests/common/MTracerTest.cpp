@@ -1,0 +1,404 @@
+#include "common/MTracer.h"
+
+#include "common/MImage.h"
+#include "tests/common/TracePictures.h"
+#include "tests/support/FakePlatform.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace tracetest;
+using ::testing::UnorderedElementsAre;
+
+constexpr double Pi = 3.14159265358979;
+
+std::vector<std::pair<int, int>> Points(const MTracePolygon& p)
+{
+    std::vector<std::pair<int, int>> v;
+    for (int i = 0; i < p.pointCount; ++i)
+        v.push_back({p.points[i].x, p.points[i].y});
+    return v;
+}
+
+// Traces a picture made in code as the Trace bitmap command does.
+void TracePicture(MTracer& t, MImage picture, uint32_t quality = 2)
+{
+    t.quality = quality;
+    ASSERT_TRUE(picture.IsValid());
+    ASSERT_TRUE(t.LoadImage(picture));
+    ASSERT_TRUE(t.Trace());
+}
+
+const MTracePolygon* OnlyPolygon(const MTracer& t)
+{
+    const MTracePolygon* found = nullptr;
+    for (int k = 0; k < t.polygonCount; ++k)
+        if (t.polygons[k]) {
+            if (found)
+                return nullptr;
+            found = t.polygons[k].get();
+        }
+    return found;
+}
+
+// --- Polygons ------------------------------------------------------------------
+
+TEST(MTracePolygonTest, AddPointFoldsStraightRunsAndClosesOnTheFirstPoint)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<MTracePoint> added;
+        std::vector<std::pair<int, int>> kept;
+        bool closed;
+    } cases[] = {
+        {"same row", {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, {{0, 0}, {3, 0}}, false},
+        {"same column", {{0, 0}, {0, 1}, {0, 5}, {1, 5}}, {{0, 0}, {0, 5}, {1, 5}}, false},
+        {"midpoint", {{0, 0}, {1, 1}, {2, 2}, {3, 3}}, {{0, 0}, {2, 2}, {3, 3}}, false},
+        {"not a midpoint", {{0, 0}, {1, 1}, {3, 2}}, {{0, 0}, {1, 1}, {3, 2}}, false},
+        {"closing", {{0, 0}, {2, 0}, {2, 2}, {0, 0}}, {{0, 0}, {2, 0}, {2, 2}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MTracePolygon p;
+        for (MTracePoint q : c.added)
+            ASSERT_TRUE(p.AddPoint(q));
+        EXPECT_EQ(Points(p), c.kept);
+        EXPECT_EQ(p.closed, c.closed);
+    }
+}
+
+TEST(MTracePolygonTest, BoundingBoxAreaCountsCorners)
+{
+    MTracePolygon p;
+    EXPECT_EQ(p.BoundingBoxArea(), 0);
+    p.AddPoint({5, 5});
+    EXPECT_EQ(p.BoundingBoxArea(), 1);
+    p.AddPoint({7, 5});
+    p.AddPoint({7, 8});
+    EXPECT_EQ(p.BoundingBoxArea(), 3 * 4);
+}
+
+MTracePolygon Polygon(const std::vector<MTracePoint>& points)
+{
+    MTracePolygon p;
+    p.points.SetSize(int(points.size()));
+    for (size_t k = 0; k < points.size(); ++k)
+        p.points[int(k)] = points[k];
+    p.pointCount = int(points.size());
+    p.closed = true;
+    return p;
+}
+
+TEST(MTracePolygonTest, SimplifyRemovesWindowsCloseToTheirChord)
+{
+    // (2, 1) is 1 away from the chord (0,0)-(4,0): too far for tolerance 1
+    // (the sum must stay below 1), close enough for tolerance 2.
+    MTracePolygon strict = Polygon({{0, 0}, {2, 1}, {4, 0}, {4, 4}, {0, 4}});
+    EXPECT_FALSE(strict.Simplify(2, 1.0f));
+    EXPECT_EQ(strict.pointCount, 5);
+
+    MTracePolygon loose = Polygon({{0, 0}, {2, 1}, {4, 0}, {4, 4}, {0, 4}});
+    EXPECT_TRUE(loose.Simplify(2, 2.0f));
+    EXPECT_EQ(Points(loose), (std::vector<std::pair<int, int>>{{0, 0}, {4, 0}, {4, 4}, {0, 4}}));
+    EXPECT_FALSE(loose.Simplify(2, 2.0f));
+
+    // The only window that passes would take point 0: it stays.
+    MTracePolygon first = Polygon({{2, 1}, {4, 0}, {4, 4}, {0, 4}, {0, 0}});
+    EXPECT_FALSE(first.Simplify(2, 2.0f));
+    EXPECT_EQ(first.pointCount, 5);
+
+    MTracePolygon tiny = Polygon({{0, 0}, {1, 0}});
+    EXPECT_FALSE(tiny.Simplify(2, 4.0f));
+}
+
+TEST(MTracePolygonTest, ResumedScansRemoveWhatFullScansRemove)
+{
+    // A wobbly circle: many windows pass, in an order that depends on earlier
+    // removals.
+    std::vector<MTracePoint> pts;
+    for (int k = 0; k < 400; ++k) {
+        double a = 2 * Pi * k / 400;
+        double r = 100 + ((k * 7) % 5) * 0.4;
+        pts.push_back({int(std::lround(200 + r * std::cos(a))), int(std::lround(200 + r * std::sin(a)))});
+    }
+    for (int window = 12; window >= 2; --window) {
+        MTracePolygon full = Polygon(pts), resumed = Polygon(pts);
+        while (full.Simplify(window, 1.0f)) {
+        }
+        int from = 1;
+        while (resumed.SimplifyFrom(window, 1.0f, from)) {
+        }
+        ASSERT_LT(full.pointCount, 400) << window;
+        ASSERT_EQ(Points(full), Points(resumed)) << window;
+    }
+}
+
+// --- Whole pictures --------------------------------------------------------------
+
+TEST(MTracerTest, OpaqueAndTransparentPictures)
+{
+    {
+        SCOPED_TRACE("no alpha");
+        MImage p(300, 200, MPixelType::Bgr8);
+        MTracer t;
+        TracePicture(t, std::move(p));
+        ASSERT_EQ(t.polygonCount, 1);
+        EXPECT_TRUE(t.polygons[0]->closed);
+        EXPECT_EQ(Points(*t.polygons[0]), (std::vector<std::pair<int, int>>{{0, 0}, {0, 200}, {300, 200}, {300, 0}}));
+    }
+    struct Case
+    {
+        uint8_t alpha;
+        bool traced;
+    } cases[] = {{0, false}, {127, false}, {128, true}, {255, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.alpha));
+        MTracer t;
+        TracePicture(t, MaskPicture(60, 40, [](int, int) { return true; }, c.alpha, c.alpha));
+        EXPECT_EQ(t.allTransparent, !c.traced);
+        EXPECT_EQ(t.allOpaque, c.traced);
+        if (c.traced) {
+            ASSERT_EQ(t.polygonCount, 1);
+            EXPECT_EQ(Points(*t.polygons[0]), (std::vector<std::pair<int, int>>{{0, 0}, {0, 40}, {60, 40}, {60, 0}}));
+        } else
+            EXPECT_EQ(t.polygonCount, 0);
+    }
+}
+
+TEST(MTracerTest, AlphaThresholdInsideAPicture)
+{
+    // 128 and more is opaque: the square of alpha 128 on a ground of 127.
+    MTracer t;
+    TracePicture(t, MaskPicture(40, 40, [](int x, int y) { return x >= 10 && x < 30 && y >= 10 && y < 30; }, 128,
+                                127));
+    const MTracePolygon* p = OnlyPolygon(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->closed);
+    EXPECT_EQ(SignedArea2(*p), -2 * 400);
+    EXPECT_EQ(p->BoundingBoxArea(), 21 * 21);
+}
+
+TEST(MTracerTest, LargePicturesAreReducedTo2048)
+{
+    {
+        SCOPED_TRACE("opaque");
+        MTracer t;
+        TracePicture(t, MImage(3000, 1500, MPixelType::Bgr8));
+        EXPECT_EQ(t.maskWidth, 2050);
+        EXPECT_EQ(t.maskHeight, 1026);
+        ASSERT_EQ(t.polygonCount, 1);
+        EXPECT_EQ(Points(*t.polygons[0]),
+                  (std::vector<std::pair<int, int>>{{0, 0}, {0, 1024}, {2048, 1024}, {2048, 0}}));
+    }
+    {
+        SCOPED_TRACE("disc");
+        MTracer t;
+        TracePicture(t, MaskPicture(3000, 1500, [](int x, int y) { return InDisc(x, y, 1500, 750, 600); }));
+        const MTracePolygon* p = OnlyPolygon(t);
+        ASSERT_NE(p, nullptr);
+        int maxX = 0, maxY = 0;
+        for (int i = 0; i < p->pointCount; ++i) {
+            maxX = std::max(maxX, p->points[i].x);
+            maxY = std::max(maxY, p->points[i].y);
+        }
+        // The disc, 1200 across, is 819 across after the reduction.
+        EXPECT_NEAR(maxX, 1024 + 410, 3);
+        EXPECT_NEAR(maxY, 512 + 410, 3);
+        EXPECT_NEAR(-SignedArea2(*p) / 2.0, Pi * 409.6 * 409.6, Pi * 409.6 * 409.6 * 0.01);
+    }
+}
+
+TEST(MTracerTest, OnePixelIsTracedThroughOutlines)
+{
+    MTracer t;
+    TracePicture(t, MaskPicture(10, 10, [](int x, int y) { return x == 4 && y == 4; }));
+    ASSERT_EQ(t.polygonCount, 1);
+    ASSERT_TRUE(t.polygons[0]);
+    EXPECT_TRUE(t.polygons[0]->closed);
+    EXPECT_THAT(Points(*t.polygons[0]), UnorderedElementsAre(std::pair{4, 4}, std::pair{5, 4}, std::pair{5, 5},
+                                                             std::pair{4, 5}));
+}
+
+TEST(MTracerTest, SmallMaskKeepsHolesAndAllParts)
+{
+    // At most 32 x 32 pixels: exact, unfiltered, with the hole of a ring.
+    MTracer t;
+    TracePicture(t, MaskPicture(32, 32, [](int x, int y) {
+        bool ring = x >= 2 && x < 9 && y >= 2 && y < 9 && !(x >= 4 && x < 7 && y >= 4 && y < 7);
+        return ring || (x == 20 && y == 20);
+    }));
+    EXPECT_EQ(PresentPolygons(t), 3);
+    EXPECT_EQ(EvenOddPixels(Rings(t), 32, 32), 7 * 7 - 3 * 3 + 1);
+}
+
+TEST(MTracerTest, TinyPolygonsAreDropped)
+{
+    struct Case
+    {
+        int w, h;
+        bool kept;
+    } cases[] = {{2, 2, false}, {2, 3, true}, {3, 2, true}, {1, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
+        MTracer t;
+        TracePicture(t, MaskPicture(100, 100, [&](int x, int y) { return x >= 50 && x < 50 + c.w && y >= 50 && y < 50 + c.h; }));
+        EXPECT_EQ(PresentPolygons(t), c.kept ? 1 : 0);
+    }
+}
+
+TEST(MTracerTest, RingGivesTwoPolygonsWithTheTracedAreaOnTheLeft)
+{
+    MTracer t;
+    TracePicture(t, MaskPicture(300, 300, [](int x, int y) {
+        return InDisc(x, y, 150, 150, 120) && !InDisc(x, y, 150, 150, 60);
+    }));
+    ASSERT_EQ(PresentPolygons(t), 2);
+    std::vector<long> areas;
+    for (int k = 0; k < t.polygonCount; ++k)
+        if (t.polygons[k]) {
+            EXPECT_TRUE(t.polygons[k]->closed);
+            areas.push_back(SignedArea2(*t.polygons[k]));
+        }
+    std::sort(areas.begin(), areas.end());
+    // Both run the same way round (negative with y down): boundary and hole
+    // are each traced with their own area on the left.
+    EXPECT_LT(areas[1], 0);
+    EXPECT_NEAR(-areas[0] / 2.0, Pi * 120 * 120, Pi * 120 * 120 * 0.01);
+    EXPECT_NEAR(-areas[1] / 2.0, Pi * 60 * 60, Pi * 60 * 60 * 0.02);
+    EXPECT_EQ(SetCells(t), 0);
+}
+
+TEST(MTracerTest, IslandInAHoleIsTracedAfterTheHole)
+{
+    auto opaque = [](int x, int y) {
+        return (InDisc(x, y, 150, 150, 140) && !InDisc(x, y, 150, 150, 90)) || InDisc(x, y, 150, 150, 40);
+    };
+    MTracer t;
+    TracePicture(t, MaskPicture(300, 300, opaque));
+    EXPECT_EQ(PresentPolygons(t), 3);
+    long pixels = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            pixels += opaque(x, y);
+    EXPECT_NEAR(double(EvenOddPixels(Rings(t), 300, 300)), double(pixels), pixels * 0.01);
+    EXPECT_EQ(SetCells(t), 0);
+}
+
+TEST(MTracerTest, CleanMaskClearsSpecksAndFillsPinholes)
+{
+    MTracer t;
+    MImage p = MaskPicture(100, 100, [](int x, int y) {
+        bool square = x >= 40 && x < 60 && y >= 40 && y < 60 && !(x == 50 && y == 50);
+        return square || (x == 10 && y == 10) || (x == 80 && (y == 80 || y == 81));
+    });
+    ASSERT_TRUE(t.LoadImage(p));
+    auto cell = [&](int px, int py) { return t.mask[(py + 1) * t.maskWidth + px + 1]; };
+    ASSERT_EQ(cell(10, 10), 1);
+    ASSERT_EQ(cell(50, 50), 0);
+    t.CleanMask();
+    EXPECT_EQ(cell(10, 10), 0);
+    EXPECT_EQ(cell(50, 50), 1);
+    // A pair has a neighbour each: kept.
+    EXPECT_EQ(cell(80, 80), 1);
+    EXPECT_EQ(cell(80, 81), 1);
+}
+
+// Two squares joined by a neck one pixel wide: the walk reaches the second
+// square only after more than 2000 steps, so its interior is seeded by steps
+// beyond that. It must be filled with the first contour, not traced again.
+TEST(MTracerTest, DumbbellWithAHairlineNeckIsTracedOnce)
+{
+    auto opaque = [](int x, int y) {
+        bool left = x >= 10 && x < 1010 && y >= 10 && y < 1010;
+        bool neck = x >= 1010 && x < 1030 && y == 510;
+        bool right = x >= 1030 && x < 1330 && y >= 360 && y < 660;
+        return left || neck || right;
+    };
+    MTracer t;
+    TracePicture(t, MaskPicture(1340, 1020, opaque));
+    EXPECT_GT(t.seedCount, 2000);
+    const MTracePolygon* p = OnlyPolygon(t);
+    ASSERT_NE(p, nullptr);
+    // Simplification may cut a corner by a pixel or two along a side.
+    EXPECT_NEAR(-SignedArea2(*p) / 2.0, 1000 * 1000 + 20 + 300 * 300, 2000);
+    EXPECT_EQ(SetCells(t), 0);
+}
+
+TEST(MTracerTest, QualityChoosesTheTolerance)
+{
+    auto disc = [](int x, int y) { return InDisc(x, y, 200, 200, 170); };
+    int counts[4];
+    for (uint32_t q = 0; q < 4; ++q) {
+        MTracer t;
+        TracePicture(t, MaskPicture(400, 400, disc), q);
+        const MTracePolygon* p = OnlyPolygon(t);
+        ASSERT_NE(p, nullptr);
+        counts[q] = p->pointCount;
+        EXPECT_EQ(p->points.Count(), p->pointCount);  // shrunk to fit
+        // Chords lie inside the disc: the coarser, the smaller.
+        EXPECT_NEAR(-SignedArea2(*p) / 2.0, Pi * 170 * 170, Pi * 170 * 170 * 0.02) << q;
+    }
+    EXPECT_LT(counts[0], counts[1]);
+    EXPECT_LT(counts[1], counts[2]);
+    EXPECT_EQ(counts[2], counts[3]);
+}
+
+TEST(MTracerTest, ManyBlobsLeaveAnEmptyMaskAndMatchThePixels)
+{
+    // Smooth random-looking blobs with holes and islands.
+    auto opaque = [](int x, int y) {
+        double v = std::sin(x * 0.031) * std::cos(y * 0.027) + 0.6 * std::sin((x + 2 * y) * 0.019 + 1.3) +
+                   0.4 * std::cos((3 * x - y) * 0.023);
+        return v > 0.15;
+    };
+    const int w = 600, h = 500;
+    MTracer t;
+    TracePicture(t, MaskPicture(w, h, opaque));
+    EXPECT_GT(PresentPolygons(t), 5);
+    EXPECT_EQ(SetCells(t), 0);
+    long pixels = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            pixels += opaque(x, y);
+    EXPECT_NEAR(double(EvenOddPixels(Rings(t), w, h)), double(pixels), pixels * 0.01);
+}
+
+TEST(MTracerTest, UnreadablePictureLoadsNothing)
+{
+    MTracer t;
+    EXPECT_FALSE(t.LoadPicture(MString::FromUtf8(TestTempFolder() + "/missing.png")));
+    MImage empty;
+    EXPECT_FALSE(t.LoadImage(empty));
+}
+
+TEST(MTracerTest, LoadPictureReadsAFile)
+{
+    QImage drawn(120, 80, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.fillRect(20, 10, 60, 50, Qt::black);
+    }
+    const std::string path = TestTempFolder() + "/square.png";
+    ASSERT_TRUE(drawn.save(QString::fromStdString(path)));
+    MTracer t;
+    t.quality = 2;
+    ASSERT_TRUE(t.LoadPicture(MString::FromUtf8(path)));
+    t.Trace();
+    const MTracePolygon* p = OnlyPolygon(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(-SignedArea2(*p), 2 * 60 * 50);
+}
+
+} // namespace
