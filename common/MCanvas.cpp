@@ -1,0 +1,499 @@
+#include "common/MCanvas.h"
+
+#include "common/MImage.h"
+#include "common/Platform.h"
+#include "common/QtText.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Direct2D measures the miter limit in half stroke widths (10), QPainter in
+// whole widths.
+constexpr qreal MiterLimitInWidths = 5.0;
+
+// Cuts towards zero, kept inside the range a pixel coordinate can use.
+int32_t Truncate(float v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::clamp(std::trunc(v), -1073741824.0f, 1073741824.0f));
+}
+
+int32_t Truncate(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int32_t(std::clamp(std::trunc(v), -1073741824.0, 1073741824.0));
+}
+
+QColor BrushQColour(MColour c)
+{
+    return QColor::fromRgbF(float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f);
+}
+
+QColor ClearColour(MColour c)
+{
+    const float k = 1.0f / 255.0f;
+    return QColor::fromRgbF(float(c.r) * k, float(c.g) * k, float(c.b) * k, float(c.a) * k);
+}
+
+// The names the system asks for are Windows faces; the desktop's sans family
+// stands in for them, the Light face with a light weight.
+QFont MakeFont(const MString& name, int pixelSize, uint32_t weight, bool italic)
+{
+    QFont font;
+    const bool light = name == UiFontNameLight;
+    if (name == u"MS Shell Dlg" || name == UiFontName || light) {
+        font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setStyleHint(QFont::SansSerif);
+    } else
+        font.setFamily(ToQString(name));
+    font.setPixelSize(pixelSize);
+    font.setWeight(light ? QFont::Light : QFont::Weight(int(weight)));
+    font.setItalic(italic);
+    return font;
+}
+
+Qt::Alignment Horizontal(int code)
+{
+    return code == 0 ? Qt::AlignHCenter : code == 1 ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+Qt::Alignment Vertical(int code)
+{
+    return code == 0 ? Qt::AlignVCenter : code == 1 ? Qt::AlignBottom : Qt::AlignTop;
+}
+
+// The picture's columns left..right-1 and rows top..bottom-1, clamped into it.
+MImage CropPart(const MImage& picture, const MRect& source)
+{
+    const int w = int(picture.Width()), h = int(picture.Height());
+    int x0 = std::clamp(source.left, 0, w - 1), x1 = std::clamp(source.right - 1, 0, w - 1);
+    int y0 = std::clamp(source.top, 0, h - 1), y1 = std::clamp(source.bottom - 1, 0, h - 1);
+    if (x1 < x0 || y1 < y0)
+        return MImage();
+    MImage crop(uint32_t(x1 - x0 + 1), uint32_t(y1 - y0 + 1), picture.Type());
+    if (!crop.IsValid())
+        return crop;
+    const size_t rowBytes = size_t(crop.Width()) * crop.BytesPerPixel();
+    for (int y = y0; y <= y1; ++y)
+        std::memcpy(crop.PixelAddress(0, y - y0), picture.PixelAddress(x0, y), rowBytes);
+    return crop;
+}
+
+} // namespace
+
+bool MCanvasTextFormat::operator==(const MCanvasTextFormat& o) const
+{
+    return fontName == o.fontName && size == o.size && weight == o.weight && italic == o.italic &&
+           horizontal == o.horizontal && vertical == o.vertical && wordWrap == o.wordWrap;
+}
+
+// --- Construction ------------------------------------------------------------
+
+MCanvas::MCanvas(MCanvasWindow* window)
+{
+    MRect area;
+    if (window)
+        area = MRect{0, 0, window->ClientWidth(), window->ClientHeight()};
+    Init(window, area);
+    if (valid_)
+        image_ = QImage(area_.Width(), area_.Height(), QImage::Format_ARGB32_Premultiplied);
+    valid_ = valid_ && !image_.isNull();
+    if (valid_)
+        image_.fill(Qt::black);
+}
+
+MCanvas::MCanvas(MCanvasWindow* deviceContext, const MRect& rect)
+{
+    Init(deviceContext, rect);
+    // The preview's target ignores alpha: what it shows is opaque.
+    if (valid_)
+        image_ = QImage(area_.Width(), area_.Height(), QImage::Format_RGB32);
+    valid_ = valid_ && !image_.isNull();
+    if (valid_)
+        image_.fill(Qt::black);
+}
+
+void MCanvas::Init(MCanvasWindow* window, const MRect& area)
+{
+    window_ = window;
+    area_ = area;
+    scale_ = 1.0f;
+    brushColour_ = MColour(0xff000000u);
+    textFormatKey_ = MCanvasTextFormat();
+    valid_ = window != nullptr && !area.IsEmpty();
+}
+
+MCanvas::~MCanvas()
+{
+    if (painter_.isActive())
+        painter_.end();
+}
+
+// --- Frames ------------------------------------------------------------------
+
+bool MCanvas::BeginDraw()
+{
+    if (!valid_)
+        return false;
+    if (!painter_.isActive() && !painter_.begin(&image_))
+        return true;  // like a failed BeginDraw of the target: nothing gets drawn
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.resetTransform();
+    return true;
+}
+
+void MCanvas::Clear(MColour colour)
+{
+    if (!Drawing())
+        return;
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.fillRect(image_.rect(), ClearColour(colour));
+    painter_.restore();
+}
+
+void MCanvas::EndDraw()
+{
+    if (!Drawing())
+        return;
+    painter_.end();
+    window_->Present(image_, area_.left, area_.top);
+}
+
+// --- Brush cache ---------------------------------------------------------------
+
+bool MCanvas::SetColour(MColour colour)
+{
+    if (!valid_)
+        return false;
+    if (hasBrush_ && brushColour_ == colour)
+        return true;
+    brushColour_ = colour;
+    brush_ = BrushQColour(colour);
+    hasBrush_ = true;
+    ++brushesMade_;
+    return true;
+}
+
+// --- Shapes ------------------------------------------------------------------
+
+MRect MCanvas::MapTruncated(const MRect& r) const
+{
+    return MRect{Truncate(MapX(float(r.left))), Truncate(MapY(float(r.top))), Truncate(MapX(float(r.right))),
+                 Truncate(MapY(float(r.bottom)))};
+}
+
+void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
+{
+    if (!valid_ || !SetColour(colour))
+        return;
+    if (!hasStrokeStyle_) {
+        strokeStyle_ = QPen(Qt::SolidLine);
+        strokeStyle_.setCapStyle(Qt::RoundCap);
+        strokeStyle_.setJoinStyle(Qt::MiterJoin);
+        strokeStyle_.setMiterLimit(MiterLimitInWidths);
+        hasStrokeStyle_ = true;
+        ++strokeStylesMade_;
+    }
+    const float w = width * scale_;
+    // QPainter takes a width of 0 as a one-pixel hairline; a stroke of no
+    // width draws nothing here.
+    if (!Drawing() || !(w > 0.0f))
+        return;
+    QPen pen = strokeStyle_;
+    pen.setColor(brush_);
+    pen.setWidthF(w);
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawLine(QPointF(MapX(from.x), MapY(from.y)), QPointF(MapX(to.x), MapY(to.y)));
+}
+
+void MCanvas::FillRect(const MRect& rect, MColour colour)
+{
+    if (!valid_ || rect.right - rect.left < 1 || rect.bottom - rect.top < 1 || !SetColour(colour))
+        return;
+    const MRect r = MapTruncated(rect);
+    if (!Drawing())
+        return;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.moveTo(r.left, r.top);
+    path.lineTo(r.right, r.top);
+    path.lineTo(r.right, r.bottom);
+    path.lineTo(r.left, r.bottom);
+    path.closeSubpath();
+    painter_.fillPath(path, brush_);
+}
+
+void MCanvas::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, bool map)
+{
+    if (!valid_ || radius <= 0)
+        return;
+    float cx = centre.x, cy = centre.y, r = float(radius), sw = strokeWidth;
+    if (map) {
+        cx = MapX(centre.x);
+        cy = MapY(centre.y);
+        r = float(Truncate(float(radius) * scale_));
+        sw = strokeWidth * scale_;
+    }
+    if (!SetColour(colour) || !Drawing())
+        return;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addEllipse(QPointF(cx, cy), r, r);
+    if (fill)
+        painter_.fillPath(path, brush_);
+    else if (sw > 0.0f) {
+        QPen pen(brush_, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(MiterLimitInWidths);
+        painter_.strokePath(path, pen);
+    }
+}
+
+void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
+                         bool map)
+{
+    if (!valid_)
+        return;
+    float cx = centre.x, cy = centre.y, r = float(radius), sw = strokeWidth;
+    if (map) {
+        cx = MapX(centre.x);
+        cy = MapY(centre.y);
+        r = float(Truncate(float(radius) * scale_));
+        sw = strokeWidth * scale_;
+    }
+    if (!SetColour(colour) || !Drawing())
+        return;
+    const float quarter = 6.2831855f * 0.25f;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (int i = 0; i < 4; ++i) {
+        const float t = startAngle + float(i) * quarter;
+        QPointF p(cx + std::sin(t) * r, cy + std::cos(t) * r);
+        if (i == 0)
+            path.moveTo(p);
+        else
+            path.lineTo(p);
+    }
+    path.closeSubpath();
+    if (fill)
+        painter_.fillPath(path, brush_);
+    else if (sw > 0.0f) {
+        QPen pen(brush_, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(MiterLimitInWidths);
+        painter_.strokePath(path, pen);
+    }
+}
+
+// --- Text ----------------------------------------------------------------------
+
+bool MCanvas::SetTextFormat(const MCanvasTextFormat& key)
+{
+    if (!valid_)
+        return false;
+    if (hasTextFormat_ && key == textFormatKey_)
+        return true;
+    hasTextFormat_ = false;
+    // What the text engine refuses: no size, a weight outside 1..999. The
+    // key is kept only for a format that was made, so a refused key is
+    // refused again instead of drawing with no format.
+    if (key.size <= 0 || key.weight < 1 || key.weight > 999)
+        return false;
+    font_ = MakeFont(key.fontName, key.size, key.weight, key.italic);
+    textOption_ = QTextOption(Horizontal(key.horizontal) | Vertical(key.vertical));
+    textOption_.setWrapMode(key.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    textFormatKey_ = key;
+    hasTextFormat_ = true;
+    ++textFormatsMade_;
+    return true;
+}
+
+void MCanvas::DrawText(const MRect& rect, const MString& text, const MString& fontName, float size, MColour colour,
+                       int horizontal, int vertical, bool clip)
+{
+    if (!valid_)
+        return;
+    const MRect r = MapTruncated(rect);
+    MCanvasTextFormat key;
+    key.fontName = fontName.IsEmpty() ? MString(u"MS Shell Dlg") : fontName;
+    float s = size * scale_;
+    if (s <= 0.0f)
+        s = 12.0f;
+    key.size = Truncate(s);
+    if (!SetColour(colour))
+        return;
+    key.weight = 400;
+    key.italic = false;
+    key.horizontal = horizontal;
+    key.vertical = vertical;
+    key.wordWrap = true;
+    if (!SetTextFormat(key))
+        return;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w < 0 || h < 0 || !Drawing())
+        return;
+    const QRectF box(r.left, r.top, w, h);
+    painter_.save();
+    if (clip)
+        painter_.setClipRect(box);
+    painter_.setFont(font_);
+    painter_.setPen(brush_);
+    painter_.drawText(box, ToQString(text), textOption_);
+    painter_.restore();
+}
+
+// --- Pictures --------------------------------------------------------------------
+
+void MCanvas::DrawImageFile(const MString& path, const MRect& rect)
+{
+    if (!valid_ || path.IsEmpty())
+        return;
+    QFileInfo info(ToQString(path));
+    if (!info.exists() || info.isDir() || rect.IsEmpty())
+        return;
+    const MRect r = MapTruncated(rect);
+    MImage picture(path);
+    if (picture.IsValid())
+        DrawImage(&picture, r, false);
+}
+
+void MCanvas::DrawImage(const MImage* picture, const MRect& rect, bool map)
+{
+    if (!valid_ || !picture || rect.IsEmpty())
+        return;
+    const MRect r = map ? MapTruncated(rect) : rect;
+    if (!picture->IsValid())
+        return;
+    const int pw = int(picture->Width()), ph = int(picture->Height());
+    const int rw = r.right - r.left, rh = r.bottom - r.top;
+    const float f = std::min(float(rw) / float(pw), float(rh) / float(ph));
+    auto draw = [&](const MImage& p) {
+        QImage bitmap = p.ToWicBitmap();
+        if (bitmap.isNull())
+            return;
+        MRect target = r;
+        DrawWicBitmap(bitmap, target, false, true);
+    };
+    if ((pw == rw && ph == rh) || f >= 1.0f) {
+        draw(*picture);
+        return;
+    }
+    // Shrinking goes through the picture's own box filter; the painter then
+    // only draws at about the picture's size.
+    MImage smaller(*picture, uint32_t(std::max(0, Truncate(float(pw) * f))),
+                   uint32_t(std::max(0, Truncate(float(ph) * f))), picture->Type());
+    if (smaller.IsValid())
+        draw(smaller);
+}
+
+void MCanvas::DrawImagePart(const MImage* picture, const MRect& source, const MRect& destination)
+{
+    if (!valid_ || !picture || source.IsEmpty() || destination.IsEmpty())
+        return;
+    const MRect d = MapTruncated(destination);
+    if (!picture->IsValid())
+        return;
+    if (source == MRect{0, 0, int32_t(picture->Width()), int32_t(picture->Height())}) {
+        DrawImage(picture, d, false);
+        return;
+    }
+    // Right and bottom are one past the part: the crop takes columns up to
+    // right - 1 and rows up to bottom - 1.
+    MImage crop = CropPart(*picture, source);
+    if (crop.IsValid())
+        DrawImage(&crop, d, false);
+}
+
+void MCanvas::DrawWicBitmap(const QImage& bitmap, MRect& rect, bool map, bool neverEnlarge)
+{
+    if (!valid_ || rect.right - rect.left < 1 || rect.bottom - rect.top < 1)
+        return;
+    if (map)
+        rect = MapTruncated(rect);
+    if (bitmap.isNull())
+        return;
+    const double w = bitmap.width(), h = bitmap.height();
+    double f = std::min(double(rect.right - rect.left) / w, double(rect.bottom - rect.top) / h);
+    if (neverEnlarge)
+        f = std::min(f, 1.0);
+    const int cx = (rect.left + rect.right) / 2, cy = (rect.top + rect.bottom) / 2;
+    MRect fitted;
+    fitted.left = std::max(rect.left, Truncate(cx - w * 0.5 * f));
+    fitted.right = std::min(rect.right, Truncate(cx + w * 0.5 * f));
+    fitted.top = std::max(rect.top, Truncate(cy - h * 0.5 * f));
+    fitted.bottom = std::min(rect.bottom, Truncate(cy + h * 0.5 * f));
+    rect = fitted;
+    if (!Drawing())
+        return;
+    painter_.save();
+    painter_.setOpacity(1.0);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter_.drawImage(QRectF(fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top),
+                       bitmap, QRectF(bitmap.rect()));
+    painter_.restore();
+}
+
+// --- MCanvasDC ---------------------------------------------------------------------
+
+bool MCanvasDC::Bind(MCanvasWindow* window, const MRect& rect)
+{
+    if (rect.IsEmpty())
+        return false;
+    if (window == window_ && rect == rect_)
+        return true;
+    if (canvas_) {
+        canvas_.reset();
+        rect_ = MRect();
+        deviceContext_ = nullptr;
+    }
+    window_ = window;
+    deviceContext_ = window;
+    rect_ = rect;
+    canvas_ = std::make_unique<MCanvas>(deviceContext_, rect_);
+    return canvas_->IsValid();
+}
+
+void MCanvasDC::Release()
+{
+    if (!canvas_)
+        return;
+    canvas_.reset();
+    rect_ = MRect();
+    deviceContext_ = nullptr;
+    window_ = nullptr;
+}
+
+// --- Button face -------------------------------------------------------------------
+
+MColour ButtonFaceColour(float factor)
+{
+    const uint32_t c = Platform().ButtonFaceColour();
+    MColour face;
+    face.r = uint8_t(c >> 16);
+    face.g = uint8_t(c >> 8);
+    face.b = uint8_t(c);
+    face.a = 255;
+    if (factor == 1.0f)
+        return face;
+    const float t = 1.0f - factor;
+    auto push = [t](uint8_t v) {
+        const float target = v <= 128 ? 255.0f : 0.0f;
+        const float mixed = float(v) * (1.0f - t) + target * t;
+        return uint8_t(std::clamp(Truncate(mixed), 0, 255));
+    };
+    face.r = push(face.r);
+    face.g = push(face.g);
+    face.b = push(face.b);
+    return face;
+}

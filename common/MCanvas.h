@@ -1,0 +1,163 @@
+#pragma once
+// The one drawing surface of the system: lines, filled rectangles, circles,
+// four-point markers, text and pictures, in the client coordinates of a
+// window, multiplied by the canvas's scale. QPainter does the rasterising
+// (antialiased) into an image of the canvas's own; EndDraw hands the finished
+// frame to the window, which shows it.
+//
+// A window canvas covers a window's whole client area; a device-context
+// canvas covers one rectangle of it (a dialog's preview). MCanvasDC keeps one
+// device-context canvas per window and remakes it only when the window or
+// the rectangle changes.
+
+#include "common/MColour.h"
+#include "common/MGeometry.h"
+#include "common/MRect.h"
+#include "common/MString.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QTextOption>
+
+#include <cstdint>
+#include <memory>
+
+class MImage;
+
+// What a canvas draws for: the system's windows (and the tests' fakes).
+// Present may be called from a worker thread that paints a preview: an
+// implementation copies the frame and shows it on the user-interface thread.
+class MCanvasWindow
+{
+public:
+    virtual ~MCanvasWindow() = default;
+    // The client area's size in pixels.
+    virtual int ClientWidth() const = 0;
+    virtual int ClientHeight() const = 0;
+    // A finished frame, to be shown with its top-left corner at (x, y) of
+    // the client area.
+    virtual void Present(const QImage& frame, int x, int y) = 0;
+};
+
+// The key of the text-format cache.
+struct MCanvasTextFormat
+{
+    MString fontName;
+    int32_t size = 0;  // whole pixels
+    uint32_t weight = 0;
+    bool italic = false;
+    int32_t horizontal = 0;  // 0 centre, 1 far side, other near side
+    int32_t vertical = 0;
+    bool wordWrap = true;
+
+    bool operator==(const MCanvasTextFormat& o) const;
+};
+
+class MCanvas
+{
+public:
+    // Window canvas on the whole client area; not valid without a window or
+    // with an empty client area.
+    explicit MCanvas(MCanvasWindow* window);
+    // Device-context canvas on a rectangle of the window's client area.
+    MCanvas(MCanvasWindow* deviceContext, const MRect& rect);
+    ~MCanvas();
+    MCanvas(const MCanvas&) = delete;
+    MCanvas& operator=(const MCanvas&) = delete;
+
+    bool IsValid() const { return valid_; }
+    const MRect& Area() const { return area_; }
+    float Scale() const { return scale_; }
+    void SetScale(float scale) { scale_ = scale; }
+
+    bool BeginDraw();
+    void Clear(MColour colour);
+    void EndDraw();
+
+    void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour);
+    void FillRect(const MRect& rect, MColour colour);
+    void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, bool map);
+    void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
+                    bool map);
+    bool SetColour(MColour colour);
+    bool SetTextFormat(const MCanvasTextFormat& key);
+    void DrawText(const MRect& rect, const MString& text, const MString& fontName, float size, MColour colour,
+                  int horizontal, int vertical, bool clip);
+    void DrawImageFile(const MString& path, const MRect& rect);
+    void DrawImage(const MImage* picture, const MRect& rect, bool map);
+    void DrawImagePart(const MImage* picture, const MRect& source, const MRect& destination);
+    // Draws a premultiplied bitmap fitted and centred into rect (overwritten
+    // with the rectangle it was drawn into), linearly interpolated.
+    void DrawWicBitmap(const QImage& bitmap, MRect& rect, bool map, bool neverEnlarge);
+
+    // The frame being drawn (the window gets a copy at EndDraw).
+    const QImage& Image() const { return image_; }
+
+    // The caches, observable: how often each was (re)made, and the key the
+    // text format was last made from.
+    int BrushesMade() const { return brushesMade_; }
+    int StrokeStylesMade() const { return strokeStylesMade_; }
+    int TextFormatsMade() const { return textFormatsMade_; }
+    bool HasTextFormat() const { return hasTextFormat_; }
+    const MCanvasTextFormat& TextFormatKey() const { return textFormatKey_; }
+    MColour BrushColour() const { return brushColour_; }
+
+private:
+    void Init(MCanvasWindow* window, const MRect& area);
+    float MapX(float x) const { return (x - float(area_.left)) * scale_; }
+    float MapY(float y) const { return (y - float(area_.top)) * scale_; }
+    MRect MapTruncated(const MRect& r) const;
+    bool Drawing() const { return valid_ && painter_.isActive(); }
+
+    bool valid_ = false;
+    MRect area_;
+    float scale_ = 1.0f;
+    MCanvasWindow* window_ = nullptr;
+    QImage image_;
+    QPainter painter_;
+
+    bool hasBrush_ = false;
+    MColour brushColour_{0xff000000u};
+    QColor brush_;
+    bool hasStrokeStyle_ = false;
+    QPen strokeStyle_;
+    bool hasTextFormat_ = false;
+    MCanvasTextFormat textFormatKey_;
+    QFont font_;
+    QTextOption textOption_;
+
+    int brushesMade_ = 0;
+    int strokeStylesMade_ = 0;
+    int textFormatsMade_ = 0;
+};
+
+// Keeps one device-context canvas for one window and rectangle.
+class MCanvasDC
+{
+public:
+    MCanvasDC() = default;
+    ~MCanvasDC() { Release(); }
+    MCanvasDC(const MCanvasDC&) = delete;
+    MCanvasDC& operator=(const MCanvasDC&) = delete;
+
+    // Keeps the canvas when the window and rectangle are those kept; the
+    // result is the canvas's valid flag (false for an empty rectangle, which
+    // keeps the old canvas).
+    bool Bind(MCanvasWindow* window, const MRect& rect);
+    void Release();
+
+    MCanvas* Canvas() const { return canvas_.get(); }
+    MCanvasWindow* Window() const { return window_; }
+    const MRect& Rect() const { return rect_; }
+
+private:
+    MCanvasWindow* window_ = nullptr;
+    MCanvasWindow* deviceContext_ = nullptr;
+    MRect rect_;
+    std::unique_ptr<MCanvas> canvas_;
+};
+
+// The system's button-face colour, opaque; a factor below 1 pushes dark
+// faces towards white and light ones towards black.
+MColour ButtonFaceColour(float factor);
