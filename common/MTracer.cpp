@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstring>
+#include <limits>
 
 // --- MTracePolygon -----------------------------------------------------------
 
@@ -38,60 +40,318 @@ bool MTracePolygon::AddPoint(MTracePoint p)
     return true;
 }
 
-bool MTracePolygon::Simplify(int window, float tolerance)
+namespace {
+
+bool NearZero(float x)
 {
-    int from = 1;
-    return SimplifyFrom(window, tolerance, from);
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7F800000u) <= 0x38000000u;
 }
 
-bool MTracePolygon::SimplifyFrom(int window, float tolerance, int& from)
+// DistanceToLineSquared2 (a, b, p), operation for operation, so that every
+// window is judged exactly as the plain rule judges it; written out so that
+// a run of windows can be measured in one loop.
+inline float LineDistanceSquared(float ax, float ay, float bx, float by, float px, float py)
 {
-    const int n = pointCount;
-    const int interior = window - 1;
-    if (n <= 2 || interior < 1)
-        return false;
-    const MTracePoint* p = points.Data();
-    const float pointLimit = 2.0f * tolerance;
-    const float sumLimit = float(interior) * tolerance;
-    const int middle = (window - 1) / 2;
-    auto at = [&](int index) { return MPoint2{float(p[index % n].x), float(p[index % n].y)}; };
+    const float dax = px - ax, day = py - ay;
+    const float toA = day * day + dax * dax;
+    const float qx = px + ay - by, qy = py + bx - ax;
+    const float d = (py - qy) * (ax - bx) - (ay - by) * (px - qx);
+    const float c12 = ax * by - ay * bx;
+    const float c34 = px * qy - qx * py;
+    const float fx = ((px - qx) * c12 - (ax - bx) * c34) / d;
+    const float fy = ((py - qy) * c12 - (ay - by) * c34) / d;
+    const float dx = px - fx, dy = py - fy;
+    const float toLine = dy * dy + dx * dx;
+    const bool coincide = NearZero(ax - bx) && NearZero(ay - by);
+    return coincide || NearZero(d) ? toA : toLine;
+}
 
-    for (int i = std::max(1, from); i <= n; ++i) {
-        MPoint2 a = at(i - 1), b = at(i - 1 + window);
-        float sum = 0.0f;
-        bool pass = true;
-        // From the middle out: on a bend the middle point strays furthest,
-        // so a failing window is usually told at its first point.
-        for (int k = 0; k < interior; ++k) {
-            if (sum >= sumLimit) {
-                pass = false;
-                break;
+// The same for four windows at once. Vector operations round as their
+// single versions do; the lanes whose chord ends coincide or whose lines are
+// parallel take the distance to a. |x| < 2^-14 is the near-zero test of the
+// exponent bits, NaN and infinities included (they compare false).
+using Floats4 = float __attribute__((vector_size(16)));
+using Ints4 = int32_t __attribute__((vector_size(16)));
+
+inline Floats4 Load4(const float* p)
+{
+    Floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline Ints4 NearZero4(Floats4 x)
+{
+    Ints4 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= 0x7fffffff;
+    Floats4 magnitude;
+    std::memcpy(&magnitude, &bits, sizeof bits);
+    return magnitude < 6.103515625e-05f;
+}
+
+inline Floats4 LineDistanceSquared4(Floats4 ax, Floats4 ay, Floats4 bx, Floats4 by, Floats4 px, Floats4 py)
+{
+    const Floats4 dax = px - ax, day = py - ay;
+    const Floats4 toA = day * day + dax * dax;
+    const Floats4 qx = px + ay - by, qy = py + bx - ax;
+    const Floats4 d = (py - qy) * (ax - bx) - (ay - by) * (px - qx);
+    const Floats4 c12 = ax * by - ay * bx;
+    const Floats4 c34 = px * qy - qx * py;
+    const Floats4 fx = ((px - qx) * c12 - (ax - bx) * c34) / d;
+    const Floats4 fy = ((py - qy) * c12 - (ay - by) * c34) / d;
+    const Floats4 dx = px - fx, dy = py - fy;
+    const Floats4 toLine = dy * dy + dx * dx;
+    const Ints4 useA = (NearZero4(ax - bx) & NearZero4(ay - by)) | NearZero4(d);
+    return useA ? toA : toLine;
+}
+
+// One bit per lane of a comparison's result, lane 0 in bit 0.
+inline uint32_t LaneBits(Ints4 m)
+{
+#if defined(__SSE2__)
+    Floats4 f;
+    std::memcpy(&f, &m, sizeof f);
+    return uint32_t(__builtin_ia32_movmskps(f));
+#else
+    return uint32_t((m[0] & 1) | (m[1] & 2) | (m[2] & 4) | (m[3] & 8));
+#endif
+}
+
+// A quick, sure verdict for four windows: lanes set where the middle point
+// lies so far from the chord that the distance operation cannot come out
+// within the limit. For integer points from 0 to 2050 the cross product
+// below is exact, and the operation's foot of the perpendicular is off by
+// less than 11.3 / length + 0.0008 (the rounding of products near 2^34
+// over a denominator of length^2): a point further out than sqrt(limit)
+// plus that margin is out. The margins here are twice that.
+inline Ints4 FarFromChord4(Floats4 ax, Floats4 ay, Floats4 bx, Floats4 by, Floats4 mx, Floats4 my, float root)
+{
+    const Floats4 ux = bx - ax, uy = by - ay, vx = mx - ax, vy = my - ay;
+    const Floats4 cross = ux * vy - uy * vx;
+    Ints4 bits;
+    std::memcpy(&bits, &cross, sizeof bits);
+    bits &= 0x7fffffff;
+    Floats4 magnitude;
+    std::memcpy(&magnitude, &bits, sizeof bits);
+    Ints4 ubx, uby;
+    std::memcpy(&ubx, &ux, sizeof ubx);
+    std::memcpy(&uby, &uy, sizeof uby);
+    ubx &= 0x7fffffff;
+    uby &= 0x7fffffff;
+    Floats4 l1x, l1y;
+    std::memcpy(&l1x, &ubx, sizeof l1x);
+    std::memcpy(&l1y, &uby, sizeof l1y);
+    return magnitude > (root * 1.0001f + 0.002f) * (l1x + l1y) + 24.0f;
+}
+
+// The points of a polygon being simplified, also as float columns that run
+// on past the last point with the first ones again, so that a window that
+// wraps reads straight on: column index j holds point j mod n. Windows are
+// tested in runs of Lanes: the distance of each window's first tested point
+// (its middle one) is taken for the whole run at once, and only the windows
+// whose middle point is near enough are looked at further.
+class Simplifier
+{
+public:
+    static constexpr int Lanes = 16;
+
+    explicit Simplifier(MTracePolygon& polygon) : poly_(polygon) {}
+
+    // One Simplify (window, tolerance) whose scan starts at `from`; after a
+    // removal `from` is where the next scan may start with the same result.
+    bool Run(int window, float tolerance, int& from)
+    {
+        const int n = poly_.pointCount;
+        const int interior = window - 1;
+        if (n <= 2 || interior < 1)
+            return false;
+        if (!Columns(window))
+            return RunPlain(window, tolerance, from);
+        const float pointLimit = 2.0f * tolerance;
+        const float root = std::sqrt(pointLimit);
+        const int middle = (window - 1) / 2;
+        const float* X = x_.Data();
+        const float* Y = y_.Data();
+        float near[Lanes];
+        for (int i = std::max(1, from); i <= n; i += Lanes) {
+            uint32_t candidates = 0;
+            for (int k = 0; k < Lanes; k += 4) {
+                const int s = i - 1 + k;
+                const Floats4 ax = Load4(X + s), ay = Load4(Y + s), bx = Load4(X + s + window),
+                              by = Load4(Y + s + window), mx = Load4(X + s + 1 + middle),
+                              my = Load4(Y + s + 1 + middle);
+                const uint32_t far = gridPoints_ ? LaneBits(FarFromChord4(ax, ay, bx, by, mx, my, root)) : 0u;
+                if (far == 0xF)
+                    continue;
+                const Floats4 d = LineDistanceSquared4(ax, ay, bx, by, mx, my);
+                std::memcpy(near + k, &d, sizeof d);
+                const Ints4 over = d > pointLimit;
+                candidates |= (~LaneBits(over) & ~far & 0xFu) << k;
             }
-            int offset = middle + k;
-            if (offset >= interior)
-                offset -= interior;
-            float d = DistanceToLineSquared2(a, b, at(i + offset));
-            if (d > pointLimit) {
-                pass = false;
-                break;
+            const int lanes = n + 1 - i;
+            if (lanes < Lanes)
+                candidates &= (1u << lanes) - 1u;
+            while (candidates) {
+                const int k = std::countr_zero(candidates);
+                candidates &= candidates - 1;
+                if (Passes(i + k, window, tolerance, near[k]) && Remove(i + k, window, from))
+                    return true;
             }
-            sum += d;
         }
-        if (!pass || sum >= sumLimit)
-            continue;
-        // A window whose interior wraps past the end, or that would take
-        // point 0, is left alone.
+        return false;
+    }
+
+private:
+    // Makes the columns hold the points with room for windows of this size;
+    // false when they cannot be had.
+    bool Columns(int window)
+    {
+        const int n = poly_.pointCount;
+        const int needed = n + window + Lanes;
+        if (needed > x_.Count() && (!x_.SetSize(needed + window, true) || !y_.SetSize(needed + window, true))) {
+            x_.SetSize(0);
+            y_.SetSize(0);
+            filled_ = 0;
+            return false;
+        }
+        if (filled_ == 0) {
+            gridPoints_ = true;
+            for (int k = 0; k < n; ++k) {
+                const MTracePoint& p = poly_.points[k];
+                x_[k] = float(p.x);
+                y_[k] = float(p.y);
+                gridPoints_ = gridPoints_ && p.x >= 0 && p.y >= 0 && p.x <= GridLimit && p.y <= GridLimit;
+            }
+            filled_ = n;
+        }
+        for (int k = filled_; k < needed; ++k) {
+            x_[k] = x_[(k - n) % n];
+            y_[k] = y_[(k - n) % n];
+        }
+        filled_ = std::max(filled_, needed);
+        return true;
+    }
+
+    // The scan without columns, for when they cannot be had.
+    bool RunPlain(int window, float tolerance, int& from)
+    {
+        const int n = poly_.pointCount;
+        const int middle = (window - 1) / 2;
+        for (int i = std::max(1, from); i <= n; ++i) {
+            const MPoint2 a = At(i - 1), b = At(i - 1 + window), m = At(i + middle);
+            const float first = LineDistanceSquared(a.x, a.y, b.x, b.y, m.x, m.y);
+            if (!(first > 2.0f * tolerance) && Passes(i, window, tolerance, first) && Remove(i, window, from))
+                return true;
+        }
+        return false;
+    }
+
+    MPoint2 At(int index) const
+    {
+        if (filled_ > index)
+            return MPoint2{x_[index], y_[index]};
+        const MTracePoint& p = poly_.points[index % poly_.pointCount];
+        return MPoint2{float(p.x), float(p.y)};
+    }
+
+    // The window's interior from its middle point on, the middle point's
+    // distance already known and within the point limit. The points are
+    // summed in the order of the rule, so the sum rounds as it does there;
+    // a point that is surely too far fails the window whatever its place.
+    bool Passes(int i, int window, float tolerance, float first) const
+    {
+        const int interior = window - 1;
+        const float pointLimit = 2.0f * tolerance;
+        const float sumLimit = float(interior) * tolerance;
+        const int middle = (window - 1) / 2;
+        const MPoint2 a = At(i - 1), b = At(i - 1 + window);
+        float sum = first;
+        auto add = [&](float d) {
+            if (sum >= sumLimit || d > pointLimit)
+                return false;
+            sum += d;
+            return true;
+        };
+        // Offsets middle + 1 .. interior - 1, then 0 .. middle - 1.
+        const int runs[2][2] = {{middle + 1, interior}, {0, middle}};
+        const bool columns = filled_ >= i + interior;
+        const float root = std::sqrt(pointLimit);
+        for (const auto& run : runs) {
+            int k = run[0];
+            if (columns) {
+                const Floats4 ax{a.x, a.x, a.x, a.x}, ay{a.y, a.y, a.y, a.y};
+                const Floats4 bx{b.x, b.x, b.x, b.x}, by{b.y, b.y, b.y, b.y};
+                for (; k + 4 <= run[1]; k += 4) {
+                    const Floats4 px = Load4(x_.Data() + i + k), py = Load4(y_.Data() + i + k);
+                    if (gridPoints_ && LaneBits(FarFromChord4(ax, ay, bx, by, px, py, root)) != 0)
+                        return false;
+                    const Floats4 d = LineDistanceSquared4(ax, ay, bx, by, px, py);
+                    if (!add(d[0]) || !add(d[1]) || !add(d[2]) || !add(d[3]))
+                        return false;
+                }
+            }
+            for (; k < run[1]; ++k) {
+                const MPoint2 p = At(i + k);
+                if (!add(LineDistanceSquared(a.x, a.y, b.x, b.y, p.x, p.y)))
+                    return false;
+            }
+        }
+        return sum < sumLimit;
+    }
+
+    // Takes out the interior of window i unless it wraps past the end or
+    // would take point 0.
+    bool Remove(int i, int window, int& from)
+    {
+        const int n = poly_.pointCount;
+        const int interior = window - 1;
         if (interior >= n || i + window - 2 >= n || i % n == 0)
-            continue;
-        MTracePoint* q = points.Data();
-        std::memmove(q + i, q + i + interior, sizeof(MTracePoint) * size_t(n - i - interior));
-        pointCount = n - interior;
+            return false;
+        const size_t tail = size_t(n - i - interior);
+        MTracePoint* q = poly_.points.Data();
+        std::memmove(q + i, q + i + interior, sizeof(MTracePoint) * tail);
+        poly_.pointCount = n - interior;
+        if (filled_ > 0) {
+            std::memmove(x_.Data() + i, x_.Data() + i + interior, sizeof(float) * tail);
+            std::memmove(y_.Data() + i, y_.Data() + i + interior, sizeof(float) * tail);
+            filled_ = poly_.pointCount;  // the wrapped copy is made again
+        }
         // Windows ending before i saw none of the changed points and failed
         // before: the next scan can start at the first one that reaches i.
         from = std::max(1, i - window + 1);
         return true;
     }
-    return false;
+
+    // The corners of a traced picture: what FarFromChord4 is sure about.
+    static constexpr int GridLimit = MTracer::MaxSide + 2;
+    static constexpr float Infinity = std::numeric_limits<float>::infinity();
+
+    MTracePolygon& poly_;
+    MVector<float> x_, y_;
+    int filled_ = 0;  // columns 0..filled_ - 1 are current
+    bool gridPoints_ = false;
+};
+
+} // namespace
+
+bool MTracePolygon::Simplify(int window, float tolerance)
+{
+    Simplifier s(*this);
+    int from = 1;
+    return s.Run(window, tolerance, from);
+}
+
+void MTracePolygon::SimplifyAll(int widest, float tolerance)
+{
+    Simplifier s(*this);
+    for (int window = widest; window >= 2; --window) {
+        int from = 1;
+        while (s.Run(window, tolerance, from)) {
+        }
+    }
 }
 
 int MTracePolygon::BoundingBoxArea() const
@@ -179,8 +439,12 @@ bool MTracer::LoadImage(MImage& picture)
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* row = picture.PixelAddress(0, int(y));
             unsigned char* cell = mask.Data() + (y + 1) * maskWidth + 1;
-            for (uint32_t x = 0; x < w; ++x)
-                cell[x] = MImage::PixelToColour(row + x * bpp, type).a >= 128 ? 1 : 0;
+            if (type == MPixelType::Bgra8)  // the common case: the alpha byte itself
+                for (uint32_t x = 0; x < w; ++x)
+                    cell[x] = row[4 * x + 3] >= 128 ? 1 : 0;
+            else
+                for (uint32_t x = 0; x < w; ++x)
+                    cell[x] = MImage::PixelToColour(row + x * bpp, type).a >= 128 ? 1 : 0;
         }
     }
     picture.Clear();
@@ -267,15 +531,39 @@ void MTracer::CleanMask()
 {
     const int W = maskWidth;
     unsigned char* m = mask.Data();
-    for (int y = 1; y <= maskHeight - 2; ++y)
-        for (int x = 1; x <= maskWidth - 2; ++x) {
-            unsigned char* c = m + y * W + x;
-            int n = c[-W - 1] + c[-W] + c[-W + 1] + c[-1] + c[1] + c[W - 1] + c[W] + c[W + 1];
-            if (n == 8)
-                *c = 1;
-            else if (n == 0)
-                *c = 0;
+    auto load = [](const unsigned char* p) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    const uint64_t ones = 0x0101010101010101ull;
+    for (int y = 1; y <= maskHeight - 2; ++y) {
+        int x = 1;
+        // Eight cells at a time where their neighbourhoods are all clear or
+        // all set: none of them changes. Cells change in place, in row
+        // order, so what is read here is what the cell-by-cell rule reads.
+        while (x <= maskWidth - 2) {
+            if (x + 8 <= maskWidth - 2) {
+                const unsigned char* c = m + y * W + x;
+                const uint64_t a0 = load(c - W - 1), a1 = load(c - W + 1), b0 = load(c - 1), b1 = load(c + 1),
+                               c0 = load(c + W - 1), c1 = load(c + W + 1);
+                const uint64_t any = a0 | a1 | b0 | b1 | c0 | c1, all = a0 & a1 & b0 & b1 & c0 & c1;
+                if (any == 0 || all == ones) {
+                    x += 8;
+                    continue;
+                }
+            }
+            const int end = std::min(x + 8, maskWidth - 1);
+            for (; x < end; ++x) {
+                unsigned char* c = m + y * W + x;
+                int n = c[-W - 1] + c[-W] + c[-W + 1] + c[-1] + c[1] + c[W - 1] + c[W] + c[W + 1];
+                if (n == 8)
+                    *c = 1;
+                else if (n == 0)
+                    *c = 0;
+            }
         }
+    }
 }
 
 bool MTracer::FindNextStart()
@@ -383,11 +671,7 @@ bool MTracer::TraceContour()
     const float tolerance = quality == 0 ? 4.0f : quality == 1 ? 2.0f : 1.0f;
     const int widest = std::min(poly->pointCount / 4, 500);
     if (widest >= 3)
-        for (int window = widest; window >= 2; --window) {
-            int from = 1;
-            while (poly->SimplifyFrom(window, tolerance, from)) {
-            }
-        }
+        poly->SimplifyAll(widest, tolerance);
     poly->points.SetSize(poly->pointCount);
 
     const int walked = regionCount_;

@@ -41,10 +41,10 @@ public:
     bool Simplify(int window, float tolerance);
     int BoundingBoxArea() const;
 
-    // Simplify starting its scan at window `from` (1 for a full scan); on a
-    // removal `from` is left where the next scan may resume with the same
-    // result as a full one.
-    bool SimplifyFrom(int window, float tolerance, int& from);
+    // Simplify with every window from `widest` down to 2, each repeated
+    // until it removes nothing: the contour follower's simplification. The
+    // same points go as with that many Simplify calls, found faster.
+    void SimplifyAll(int widest, float tolerance);
 };
 
 class MTracer

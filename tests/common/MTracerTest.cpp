@@ -1,5 +1,6 @@
 #include "common/MTracer.h"
 
+#include "common/MGeometry.h"
 #include "common/MImage.h"
 #include "tests/common/TracePictures.h"
 #include "tests/support/FakePlatform.h"
@@ -122,26 +123,72 @@ TEST(MTracePolygonTest, SimplifyRemovesWindowsCloseToTheirChord)
     EXPECT_FALSE(tiny.Simplify(2, 4.0f));
 }
 
-TEST(MTracePolygonTest, ResumedScansRemoveWhatFullScansRemove)
+// The simplification rule as written: a full scan per call, the plain
+// distance operation, removal only of interiors that do not wrap.
+bool PlainSimplify(std::vector<MTracePoint>& p, int window, float t)
 {
-    // A wobbly circle: many windows pass, in an order that depends on earlier
-    // removals.
-    std::vector<MTracePoint> pts;
-    for (int k = 0; k < 400; ++k) {
-        double a = 2 * Pi * k / 400;
-        double r = 100 + ((k * 7) % 5) * 0.4;
-        pts.push_back({int(std::lround(200 + r * std::cos(a))), int(std::lround(200 + r * std::sin(a)))});
-    }
-    for (int window = 12; window >= 2; --window) {
-        MTracePolygon full = Polygon(pts), resumed = Polygon(pts);
-        while (full.Simplify(window, 1.0f)) {
+    const int n = int(p.size());
+    if (n <= 2)
+        return false;
+    auto at = [&](int k) { return MPoint2{float(p[size_t(k % n)].x), float(p[size_t(k % n)].y)}; };
+    for (int i = 1; i <= n; ++i) {
+        MPoint2 a = at(i - 1), b = at(i - 1 + window);
+        float sum = 0.0f;
+        bool pass = true;
+        for (int k = 0; k <= window - 2 && pass; ++k) {
+            if (sum >= float(window - 1) * t) {
+                pass = false;
+                break;
+            }
+            float d = DistanceToLineSquared2(a, b, at(i + ((window - 1) / 2 + k) % (window - 1)));
+            if (d > 2.0f * t)
+                pass = false;
+            sum += d;
         }
-        int from = 1;
-        while (resumed.SimplifyFrom(window, 1.0f, from)) {
+        if (!pass || sum >= float(window - 1) * t)
+            continue;
+        int first = i % n, last = (i + window - 2) % n;
+        if (first <= last && first != 0 && window - 1 < n) {
+            p.erase(p.begin() + first, p.begin() + last + 1);
+            return true;
         }
-        ASSERT_LT(full.pointCount, 400) << window;
-        ASSERT_EQ(Points(full), Points(resumed)) << window;
     }
+    return false;
+}
+
+TEST(MTracePolygonTest, SimplifyAllRemovesWhatThePlainRuleRemoves)
+{
+    // Wobbly outlines up to the far corner of a 2048 picture, where the float
+    // distance is at its least exact, small ones (short chords) and large
+    // ones, with windows falling on both sides of the limits.
+    const double radii[] = {12, 40, 150, 300, 600, 1000};
+    for (int seed = 1; seed <= 6; ++seed)
+        for (float t : {1.0f, 2.0f, 4.0f}) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " tolerance " << t);
+            std::vector<MTracePoint> pts;
+            unsigned state = unsigned(seed);
+            const double r0 = radii[seed - 1];
+            const int count = std::max(60, int(2 * Pi * r0 / 1.5));
+            for (int k = 0; k < count; ++k) {
+                state = state * 214013u + 2531011u;
+                double a = 2 * Pi * k / count;
+                double r = r0 + ((state >> 16) % 7) * 0.5;
+                pts.push_back({int(std::lround(2047 - r0 - 3 + r * std::cos(a))),
+                               int(std::lround(2047 - r0 - 3 + r * std::sin(a)))});
+            }
+            MTracePolygon fast = Polygon(pts);
+            const int widest = std::min(count / 4, 500);
+            fast.SimplifyAll(widest, t);
+            std::vector<MTracePoint> plain = pts;
+            for (int window = widest; window >= 2; --window)
+                while (PlainSimplify(plain, window, t)) {
+                }
+            ASSERT_LT(fast.pointCount, count);
+            std::vector<std::pair<int, int>> expected;
+            for (const MTracePoint& q : plain)
+                expected.push_back({q.x, q.y});
+            EXPECT_EQ(Points(fast), expected);
+        }
 }
 
 // --- Whole pictures --------------------------------------------------------------
@@ -293,6 +340,38 @@ TEST(MTracerTest, IslandInAHoleIsTracedAfterTheHole)
             pixels += opaque(x, y);
     EXPECT_NEAR(double(EvenOddPixels(Rings(t), 300, 300)), double(pixels), pixels * 0.01);
     EXPECT_EQ(SetCells(t), 0);
+}
+
+TEST(MTracerTest, CleanMaskChangesCellsInPlaceInRowOrder)
+{
+    // Noise with solid patches: the rule reads cells it has already changed.
+    unsigned state = 7;
+    MImage p = MaskPicture(300, 200, [&](int x, int y) {
+        state = state * 214013u + 2531011u;
+        if ((x / 40 + y / 40) % 3 == 0)
+            return true;
+        if ((x / 40 + y / 40) % 3 == 1)
+            return false;
+        return ((state >> 16) % 5) != 0;
+    });
+    MTracer t;
+    ASSERT_TRUE(t.LoadImage(p));
+    std::vector<unsigned char> plain(t.mask.begin(), t.mask.end());
+    const int W = t.maskWidth;
+    for (int y = 1; y <= t.maskHeight - 2; ++y)
+        for (int x = 1; x <= W - 2; ++x) {
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (dx || dy)
+                        n += plain[size_t((y + dy) * W + x + dx)];
+            if (n == 8)
+                plain[size_t(y * W + x)] = 1;
+            else if (n == 0)
+                plain[size_t(y * W + x)] = 0;
+        }
+    t.CleanMask();
+    EXPECT_TRUE(std::equal(plain.begin(), plain.end(), t.mask.begin()));
 }
 
 TEST(MTracerTest, CleanMaskClearsSpecksAndFillsPinholes)
