@@ -79,56 +79,142 @@ bool NeedsDecoding(std::u16string_view raw)
 
 bool IsTrimmed(char16_t c) { return c <= 32 || c == 127; }
 
-// The lines of the file as the reader sees them: the text file's own line
-// reader and tokenizer, token by token.
+// What the reader asks of a line: the token count, numbers and integers from
+// the raw token texts, raw comparisons, decoded tokens (a view valid until
+// the next Token call) and the decoded whole line.
+
+// The text file's own line reader and tokenizer (UTF-16 and UTF-8 files, and
+// files that could not be held in memory).
 class TextFileLines
 {
 public:
     explicit TextFileLines(MTextFile& file) : file_(file) {}
     bool Next() { return file_.ReadLine(); }
     int Count() const { return file_.GetTokenCount(); }
-    std::u16string_view Raw(int n) const { return file_.GetRawToken(n); }
-    MString Decoded(int n) const { return file_.GetToken(n); }
+    size_t Size(int n) const { return file_.GetRawToken(n).size(); }
+    float Number(int n) const { return EpsNumber(file_.GetRawToken(n)); }
+    int32_t Integer(int n) const { return TextToInt(file_.GetRawToken(n)); }
+    bool RawIs(int n, std::u16string_view text) const { return file_.GetRawToken(n) == text; }
+    std::u16string_view Token(int n)
+    {
+        std::u16string_view raw = file_.GetRawToken(n);
+        if (!NeedsDecoding(raw))
+            return raw;
+        decoded_ = file_.GetToken(n);
+        return decoded_.View();
+    }
+    // The first unit of the line that trimming keeps, as far as the tokens show.
+    char16_t Lead() const
+    {
+        for (int i = 0; i < Count(); ++i)
+            for (char16_t c : file_.GetRawToken(i))
+                if (!IsTrimmed(c))
+                    return c;
+        return 0;
+    }
     MString Line() const { return file_.GetLine(); }
-    // The line holds no unit that could start an escape (unknown here).
-    bool Plain() const { return false; }
 
 private:
     MTextFile& file_;
+    MString decoded_;
 };
 
-// The same lines and tokens for an 8-bit file held in memory, split straight
-// from the preloaded bytes instead of one stream read per byte: reading a
-// large file is then bounded by the numbers, not by the line reader. The rules
-// are the text file's: a line ends at LF, CR LF or a lone CR, a NUL ends what
-// is tokenized, tokens part at TAB, LF, CR and blank, and a token that starts
-// with a quotation mark runs to the next one. Reads the bytes at the moment
-// it reaches them, so a rewrite ahead of the position is read rewritten.
+// The same lines and tokens for an 8-bit file held in memory, split in one
+// pass straight from the preloaded bytes instead of one stream read per byte.
+// The rules are the text file's: a line ends at LF, CR LF or a lone CR, a NUL
+// ends what is tokenized, tokens part at TAB, LF, CR and blank, and a token
+// that starts with a quotation mark runs to the next one. Bytes are read when
+// they are reached, so a rewrite ahead of the position is read rewritten.
 class ByteLines
 {
 public:
     ByteLines(MVector<unsigned char>& bytes, int64_t position) : bytes_(bytes), position_(position) {}
     bool Next();
     int Count() const { return count_; }
-    std::u16string_view Raw(int n) const
+    size_t Size(int n) const { return n >= 0 && n < count_ ? tokens_[size_t(n)].length : 0; }
+    float Number(int n) const { return EpsNumber(Raw(n)); }
+    int32_t Integer(int n) const { return TextToInt(Raw(n)); }
+    bool RawIs(int n, std::u16string_view text) const
+    {
+        std::string_view raw = Raw(n);
+        return raw.size() == text.size() && std::equal(raw.begin(), raw.end(), text.begin());
+    }
+    std::u16string_view Token(int n)
+    {
+        std::string_view raw = Raw(n);
+        if (!plain_ && raw.find_first_of("<&") != std::string_view::npos) {
+            decoded_ = DecodeEscapes(Widen(raw));
+            return decoded_.View();
+        }
+        return Widen(raw);
+    }
+    char16_t Lead() const
+    {
+        for (int i = 0; i < count_; ++i)
+            for (char c : Raw(i))
+                if (!IsTrimmed(static_cast<unsigned char>(c)))
+                    return static_cast<unsigned char>(c);
+        return 0;
+    }
+    MString Line() const
+    {
+        const unsigned char* p = bytes_.Data() + lineStart_;
+        std::u16string line(p, p + lineLength_);
+        return DecodeEscapes(line);
+    }
+
+private:
+    struct Span
+    {
+        int64_t start;
+        size_t length;
+    };
+    std::string_view Raw(int n) const
     {
         if (n < 0 || n >= count_)
             return {};
-        return std::u16string_view(units_.data() + tokens_[size_t(n)].first, tokens_[size_t(n)].second);
+        const Span& t = tokens_[size_t(n)];
+        return std::string_view(reinterpret_cast<const char*>(bytes_.Data()) + t.start, t.length);
     }
-    MString Decoded(int n) const { return DecodeEscapes(Raw(n)); }
-    MString Line() const { return DecodeEscapes(std::u16string_view(units_.data(), length_)); }
-    bool Plain() const { return plain_; }
+    std::u16string_view Widen(std::string_view raw)
+    {
+        if (wide_.size() < raw.size())
+            wide_.resize(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            wide_[i] = static_cast<unsigned char>(raw[i]);
+        return std::u16string_view(wide_.data(), raw.size());
+    }
 
-private:
     MVector<unsigned char>& bytes_;
     int64_t position_;
-    std::u16string units_; // the current line up to a NUL, widened
-    size_t length_ = 0;
-    std::vector<std::pair<size_t, size_t>> tokens_; // offset and length
+    int64_t lineStart_ = 0;
+    size_t lineLength_ = 0; // up to a NUL
+    std::vector<Span> tokens_;
     int count_ = 0;
     bool plain_ = true;
+    std::u16string wide_;
+    MString decoded_;
 };
+
+// Byte classes of the tokenizer.
+enum : uint8_t { ByteText, ByteBlank, ByteCr, ByteLf, ByteNul, ByteQuote, ByteEscape };
+
+struct ByteClasses
+{
+    uint8_t of[256];
+    constexpr ByteClasses() : of()
+    {
+        for (int i = 0; i < 256; ++i)
+            of[i] = ByteText;
+        of[' '] = of['\t'] = ByteBlank;
+        of['\r'] = ByteCr;
+        of['\n'] = ByteLf;
+        of[0] = ByteNul;
+        of['"'] = ByteQuote;
+        of['<'] = of['&'] = ByteEscape;
+    }
+};
+constexpr ByteClasses Classes;
 
 bool ByteLines::Next()
 {
@@ -136,54 +222,51 @@ bool ByteLines::Next()
     const int64_t size = bytes_.Count();
     if (position_ >= size)
         return false;
-    const unsigned char* p = data + position_;
-    const unsigned char* end = data + size;
-    const unsigned char* q = p;
-    const unsigned char* cut = nullptr;
-    while (q < end && *q != '\n' && *q != '\r') {
-        if (*q == 0 && !cut)
-            cut = q;
-        ++q;
-    }
-    const unsigned char* lineEnd = cut ? cut : q;
-    if (q < end) {
-        ++q;
-        if (q[-1] == '\r' && q < end && *q == '\n')
-            ++q;
-    }
-    position_ = q - data;
-
-    length_ = size_t(lineEnd - p);
-    if (units_.size() < length_)
-        units_.resize(std::max(length_, units_.size() * 2));
-    char16_t* u = units_.data();
-    unsigned escapes = 0;
-    for (size_t i = 0; i < length_; ++i) {
-        u[i] = p[i];
-        escapes |= (p[i] == '<') | (p[i] == '&');
-    }
-    plain_ = escapes == 0;
-
+    int64_t i = position_;
+    lineStart_ = i;
     count_ = 0;
-    size_t i = 0;
-    auto separator = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    plain_ = true;
+    uint8_t c = ByteText;
+    // Tokens up to the line end or a NUL.
     for (;;) {
-        while (i < length_ && separator(u[i]))
+        while (i < size && (c = Classes.of[data[i]]) == ByteBlank)
             ++i;
-        if (i >= length_)
+        if (i >= size || c == ByteCr || c == ByteLf || c == ByteNul)
             break;
-        bool quoted = u[i] == u'"';
-        if (quoted && ++i >= length_)
-            break; // a lone quotation mark at the end adds no token
-        size_t start = i;
-        while (i < length_ && (quoted ? u[i] != u'"' : !separator(u[i])))
+        const bool quoted = c == ByteQuote;
+        if (quoted)
             ++i;
-        if (size_t(count_) == tokens_.size())
-            tokens_.emplace_back();
-        tokens_[size_t(count_++)] = {start, i - start};
-        if (quoted && i < length_)
+        const int64_t start = i;
+        if (quoted) {
+            while (i < size && (c = Classes.of[data[i]]) != ByteQuote && c != ByteCr && c != ByteLf && c != ByteNul) {
+                plain_ &= c != ByteEscape;
+                ++i;
+            }
+        } else {
+            while (i < size && ((c = Classes.of[data[i]]) == ByteText || c == ByteQuote || c == ByteEscape)) {
+                plain_ &= c != ByteEscape;
+                ++i;
+            }
+        }
+        // A lone quotation mark at the end of the line adds no token.
+        if (!(quoted && i == start && (i >= size || c != ByteQuote))) {
+            if (size_t(count_) == tokens_.size())
+                tokens_.emplace_back();
+            tokens_[size_t(count_++)] = {start, size_t(i - start)};
+        }
+        if (quoted && i < size && c == ByteQuote)
             ++i;
     }
+    lineLength_ = size_t(i - lineStart_);
+    // A NUL ends the tokens; the line itself runs on to its end.
+    while (i < size && data[i] != '\n' && data[i] != '\r')
+        ++i;
+    if (i < size) {
+        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
+            ++i;
+        ++i;
+    }
+    position_ = i;
     return true;
 }
 
@@ -203,8 +286,8 @@ public:
 
 private:
     // Token n decoded: the raw text itself unless it holds an escape.
-    std::u16string_view Token(int n);
-    float Number(int n) const { return EpsNumber(lines_.Raw(n)); }
+    std::u16string_view Token(int n) { return lines_.Token(n); }
+    float Number(int n) const { return lines_.Number(n); }
     MPoint3 Point2(int first) const { return {Number(first), Number(first + 1), 0.0f}; }
     MPoint3 Point3(int first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
     MPoint3 Transform(const MPoint3& p) const { return matrix_.identity ? p : matrix_.Transform(p); }
@@ -234,18 +317,7 @@ private:
     SavedState saved_[MaxSaveDepth];
     int saveDepth_ = 0;
     MString line_;
-    MString decoded_;
 };
-
-template <typename Source>
-std::u16string_view Reader<Source>::Token(int n)
-{
-    std::u16string_view raw = lines_.Raw(n);
-    if (lines_.Plain() || !NeedsDecoding(raw))
-        return raw;
-    decoded_ = lines_.Decoded(n);
-    return decoded_.View();
-}
 
 template <typename Source>
 void Reader<Source>::Run()
@@ -263,20 +335,13 @@ bool Reader<Source>::HandleLine()
     int n = lines_.Count();
     if (n == 0)
         return true;
-    std::u16string_view first = lines_.Raw(0);
-    if (n == 1 && first.size() == 5 && EqualsIgnoreCase(Token(0), u"%%EOF"))
+    if (n == 1 && lines_.Size(0) == 5 && EqualsIgnoreCase(Token(0), u"%%EOF"))
         return false;
 
     // The whole trimmed line matters only to the creator line and the
     // definitions, which start with '%' or '/'; an escape could decode to
     // either, so only lines starting otherwise skip building it.
-    char16_t lead = 0;
-    for (int i = 0; i < n && !lead; ++i)
-        for (char16_t c : lines_.Raw(i))
-            if (!IsTrimmed(c)) {
-                lead = c;
-                break;
-            }
+    const char16_t lead = lines_.Lead();
     if (lead == u'%' || lead == u'/' || lead == u'<' || lead == u'&') {
         line_ = lines_.Line();
         line_.Trim();
@@ -338,13 +403,13 @@ void Reader<Source>::HeaderStep()
 {
     std::u16string_view key = Token(1);
     if (key == u"Centre") {
-        result_.Centre = (lines_.Raw(2) == u"Y") ? 1 : 0;
+        result_.Centre = lines_.RawIs(2, u"Y") ? 1 : 0;
     } else if (key == u"Scale") {
-        result_.Scale = (lines_.Raw(2) == u"Y") ? 1 : 0;
+        result_.Scale = lines_.RawIs(2, u"Y") ? 1 : 0;
     } else if (key == u"MaxLinesPerCurve") {
         int32_t v = 0;
-        if (lines_.Count() > 2 && !lines_.Raw(2).empty())
-            v = TextToInt(lines_.Raw(2));
+        if (lines_.Count() > 2 && lines_.Size(2) > 0)
+            v = lines_.Integer(2);
         result_.MaxLinesPerCurve = v >= 1 ? v : 100;
     }
 }
@@ -593,6 +658,24 @@ void Reader<Source>::AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPo
     result_.Append(e);
 }
 
+// A file in memory gets its element array in one piece: one element per line
+// at most, and no more than one per 24 bytes (our own shortest path lines are
+// about that long), so a file of short junk lines cannot claim much more than
+// its own size. Growing by copies costs a large file more than this count.
+void ReserveForLines(MEpsPath& path, const MVector<unsigned char>& bytes)
+{
+    const unsigned char* p = bytes.Data();
+    const unsigned char* end = p + bytes.Count();
+    int64_t lines = 1;
+    while (p < end && (p = static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
+        ++lines;
+        ++p;
+    }
+    const int64_t n = std::min<int64_t>(lines, bytes.Count() / 24);
+    if (n > 1000)
+        path.Reserve(int32_t(std::min<int64_t>(n, INT32_MAX / 2)));
+}
+
 void EndFixUps(MEpsPath& r)
 {
     if (r.ElementCount > 0) {
@@ -619,7 +702,10 @@ void EndFixUps(MEpsPath& r)
 
 } // namespace
 
-float EpsNumber(std::u16string_view token)
+namespace {
+
+template <typename C>
+float NumberFrom(std::basic_string_view<C> token)
 {
     if (token.empty())
         return 0.0f;
@@ -633,26 +719,26 @@ float EpsNumber(std::u16string_view token)
     const size_t n = token.size();
     size_t i = 0;
     bool negative = false;
-    if (token[0] == u'-' || token[0] == u'+') {
-        negative = token[0] == u'-';
+    if (token[0] == '-' || token[0] == '+') {
+        negative = token[0] == '-';
         i = 1;
     }
     uint64_t mantissa = 0;
     int digits = 0, decimals = 0;
-    while (i < n && token[i] >= u'0' && token[i] <= u'9' && digits < 19) {
-        mantissa = mantissa * 10 + uint64_t(token[i++] - u'0');
+    while (i < n && token[i] >= '0' && token[i] <= '9' && digits < 19) {
+        mantissa = mantissa * 10 + uint64_t(token[i++] - '0');
         ++digits;
     }
-    if (i < n && token[i] == u'.') {
+    if (i < n && token[i] == '.') {
         ++i;
-        while (i < n && token[i] >= u'0' && token[i] <= u'9' && digits < 19) {
-            mantissa = mantissa * 10 + uint64_t(token[i++] - u'0');
+        while (i < n && token[i] >= '0' && token[i] <= '9' && digits < 19) {
+            mantissa = mantissa * 10 + uint64_t(token[i++] - '0');
             ++digits;
             ++decimals;
         }
     }
     bool simple = digits > 0 && mantissa < (uint64_t(1) << 53) && decimals <= 22 &&
-                  (i == n || (token[i] != u'e' && token[i] != u'E' && (token[i] < u'0' || token[i] > u'9')));
+                  (i == n || (token[i] != 'e' && token[i] != 'E' && (token[i] < '0' || token[i] > '9')));
     double v = 0;
     if (simple) {
         v = double(mantissa);
@@ -665,6 +751,18 @@ float EpsNumber(std::u16string_view token)
     }
     float f = float(v);
     return std::isfinite(f) ? f : 0.0f;
+}
+
+} // namespace
+
+float EpsNumber(std::u16string_view token)
+{
+    return NumberFrom(token);
+}
+
+float EpsNumber(std::string_view token)
+{
+    return NumberFrom(token);
 }
 
 bool MEpsPath::DiffersFromLastEnd(const MPoint3& point) const
@@ -817,6 +915,7 @@ MEpsPath ReadEpsPath(const MString& path)
         if (file.IsOk()) {
             MFile& stream = file.GetStream();
             if (file.GetEncoding() == Encoding8Bit && stream.IsInMemory()) {
+                ReserveForLines(result, stream.Buffer());
                 ByteLines lines(stream.Buffer(), stream.Tell());
                 Reader<ByteLines>(result, file, lines).Run();
             } else {

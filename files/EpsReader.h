@@ -137,3 +137,4 @@ bool IsCubicStraight(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, co
 // in double precision, as a float; no number, NaN or a value beyond the float
 // range gives 0.
 float EpsNumber(std::u16string_view token);
+float EpsNumber(std::string_view token); // the units of an 8-bit text
