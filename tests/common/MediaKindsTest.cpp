@@ -162,6 +162,9 @@ TEST(MediaKinds, FiltersUnitByUnit)
 TEST(MediaKinds, FilterThatCannotBeSizedFailsTheBuildButNotTheOthers)
 {
     ASSERT_TRUE(InitMediaFileKinds(MString()));
+    // Filters of the right size already are not sized again.
+    for (MVector<char16_t>& f : MediaKindFilters)
+        f.SetSize(0);
     MMemory::FailAfter(0);
     bool built = BuildMediaFileFilters();
     MMemory::FailAfter(-1);

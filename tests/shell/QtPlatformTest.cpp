@@ -23,15 +23,15 @@ namespace {
 template <typename T>
 void WhenModal(std::function<void(T*)> act)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [act, poll]() {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act]() {
         if (T* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
             act(d);
-            return;
         }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    timer->start(10);
 }
 
 // Processes events until done() or a few seconds have passed.

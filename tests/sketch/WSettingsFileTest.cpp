@@ -122,9 +122,16 @@ const std::u16string ChangedFile = u"WindowRect\t50\t1000\t700\t10\r\n"
                                    u"Smooth\t1000\r\n"
                                    u"TreeType\t0\r\n";
 
+// Each test starts without a settings file.
+class WSettingsFile : public ::testing::Test
+{
+protected:
+    void SetUp() override { std::filesystem::remove_all(SettingsPath()); }
+};
+
 } // namespace
 
-TEST(WSettingsFile, FirstStartWritesTheDefaults)
+TEST_F(WSettingsFile, FirstStartWritesTheDefaults)
 {
     FakePlatform& fake = FakePlatform::Get();
     fake.programFolder = u"/opt/Quandorexis App";
@@ -136,7 +143,7 @@ TEST(WSettingsFile, FirstStartWritesTheDefaults)
     EXPECT_EQ(ReadBytes(SettingsPath()), Utf16LE(DefaultFile(U(fake.documentsFolder))));
 }
 
-TEST(WSettingsFile, EveryKeyRoundTripsByteForByte)
+TEST_F(WSettingsFile, EveryKeyRoundTripsByteForByte)
 {
     WriteSettingsFile(ChangedFile);
     WSettings s;
@@ -189,7 +196,7 @@ TEST(WSettingsFile, EveryKeyRoundTripsByteForByte)
     EXPECT_EQ(ReadBytes(SettingsPath()), Utf16LE(ChangedFile));
 }
 
-TEST(WSettingsFile, ReaderRules)
+TEST_F(WSettingsFile, ReaderRules)
 {
     const struct
     {
@@ -279,7 +286,7 @@ TEST(WSettingsFile, ReaderRules)
     }
 }
 
-TEST(WSettingsFile, OtherEncodingsAreReadByTheirMark)
+TEST_F(WSettingsFile, OtherEncodingsAreReadByTheirMark)
 {
     std::filesystem::create_directories(std::filesystem::path(SettingsPath()).parent_path());
     const struct
@@ -301,7 +308,7 @@ TEST(WSettingsFile, OtherEncodingsAreReadByTheirMark)
     }
 }
 
-TEST(WSettingsFile, SavedChangesComeBackAfterARestart)
+TEST_F(WSettingsFile, SavedChangesComeBackAfterARestart)
 {
     {
         WSettings s;
@@ -321,7 +328,7 @@ TEST(WSettingsFile, SavedChangesComeBackAfterARestart)
     EXPECT_TRUE(again.Template[7]);
 }
 
-TEST(WSettingsFile, AFileThisRunDidNotLoadIsNeverOverwritten)
+TEST_F(WSettingsFile, AFileThisRunDidNotLoadIsNeverOverwritten)
 {
     WriteSettingsFile(u"PenSize\t4\r\n");
     const std::string before = ReadBytes(SettingsPath());
@@ -341,7 +348,7 @@ TEST(WSettingsFile, AFileThisRunDidNotLoadIsNeverOverwritten)
     EXPECT_NE(ReadBytes(SettingsPath()), before);
 }
 
-TEST(WSettingsFile, AFileHoldingOnlyItsMarkCountsAsNoFile)
+TEST_F(WSettingsFile, AFileHoldingOnlyItsMarkCountsAsNoFile)
 {
     FakePlatform& fake = FakePlatform::Get();
     fake.programFolder = u"/opt/Quandorexis App";
@@ -356,7 +363,7 @@ TEST(WSettingsFile, AFileHoldingOnlyItsMarkCountsAsNoFile)
     }
 }
 
-TEST(WSettingsFile, AFolderInTheFilesPlaceIsReported)
+TEST_F(WSettingsFile, AFolderInTheFilesPlaceIsReported)
 {
     FakePlatform& fake = FakePlatform::Get();
     std::filesystem::create_directories(SettingsPath());
@@ -370,7 +377,7 @@ TEST(WSettingsFile, AFolderInTheFilesPlaceIsReported)
     EXPECT_TRUE(std::filesystem::is_directory(SettingsPath()));
 }
 
-TEST(WSettingsFile, WithoutAnApplicationDataFolderNothingIsWrittenAndThatIsSaidOnce)
+TEST_F(WSettingsFile, WithoutAnApplicationDataFolderNothingIsWrittenAndThatIsSaidOnce)
 {
     FakePlatform& fake = FakePlatform::Get();
     fake.appDataFolder = MString();
