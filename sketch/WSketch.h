@@ -10,6 +10,8 @@
 #include <cstdint>
 
 struct WSegmentSplit;
+class WDrawTarget;
+class WView;
 
 class WSketch
 {
@@ -56,6 +58,12 @@ public:
     void CentreAndNormalize(bool centre, bool normalize);
     bool MakeCircle();
     bool MakeArc();
+    // Draws the sketch on the main canvas through the view; nothing without
+    // a canvas or a view.
+    void Draw();
+    // The same on any target (the main canvas, or a recorder in the tests).
+    void Draw(WDrawTarget& target, const WView& view) const;
+
     // Key G: drops the ghost, or takes a copy of the points as the ghost.
     void ToggleGhost();
 

@@ -6,6 +6,8 @@
 
 #include "common/MMatrix.h"
 
+class WDrawTarget;
+
 class WView
 {
 public:
@@ -29,7 +31,10 @@ public:
     void Reset();
     void UpdateTransform();
     void FitSketch();
+    // On the main canvas; nothing without one.
     void DrawOverlay();
+    // On any target (the main canvas, or a recorder in the tests).
+    void DrawOverlay(WDrawTarget& target) const;
 
     // Multiplies Zoom by factor in double precision and keeps it in range.
     void ZoomBy(double factor);

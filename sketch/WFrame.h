@@ -1,0 +1,43 @@
+#pragma once
+// The main window's frame: the canvas over its client area, the background
+// picture behind the unrotated view, and the drawing of one whole frame
+// (background, picture, view overlay, sketch, the stroke being recorded).
+// The frame is drawn into an image of the client size; the main window
+// shows that image.
+
+#include "common/MGeometry.h"
+#include "common/MRect.h"
+
+class MCanvas;
+class QImage;
+
+// The main window's canvas; made anew whenever the client size changes,
+// null while it cannot be made.
+extern MCanvas* MainCanvas;
+// The picture shown behind the front view, ready for the canvas; null when
+// there is none.
+extern QImage* BackgroundPicture;
+// The view's zoom and centre when the picture was loaded (1 and the origin
+// at start); only x and y of the centre are used.
+extern float BackgroundPictureZoom;
+extern MPoint3 BackgroundPictureCentre;
+
+// Draws one frame for a client area of the given size. An empty area draws
+// nothing and keeps the canvas.
+void RenderFrame(int clientWidth, int clientHeight);
+// The last frame drawn; null while there is no canvas.
+const QImage* MainCanvasImage();
+
+// "Load background picture...": asks for a picture, replaces the background
+// picture (cancelling removes it) and remembers the view's zoom and centre.
+void LoadBackgroundPicture();
+
+// Where the background picture is fitted into: the canvas area moved and
+// scaled by how far the view has panned and zoomed since the picture was
+// loaded.
+MRect BackgroundPictureRect(const MRect& area, float zoom, const MPoint3& centre, float pictureZoom,
+                            const MPoint3& pictureCentre);
+
+// Shut-down: frees the background picture, and the canvas.
+void ReleaseBackgroundPicture();
+void ReleaseMainCanvas();
