@@ -1,0 +1,39 @@
+#include "sketch/WDrawTarget.h"
+
+#include "common/MCanvas.h"
+
+#include <cmath>
+
+void WCanvasTarget::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
+{
+    canvas_.DrawLine(from, to, width, colour);
+}
+
+void WCanvasTarget::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth)
+{
+    canvas_.DrawCircle(centre, radius, colour, fill, strokeWidth, true);
+}
+
+void WCanvasTarget::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
+                               float startAngle)
+{
+    canvas_.DrawMarker(centre, radius, colour, fill, strokeWidth, startAngle, true);
+}
+
+void WCanvasTarget::DrawText(const MRect& rect, const MString& text, const MString& fontName, float size,
+                             MColour colour)
+{
+    canvas_.DrawText(rect, text, fontName, size, colour, -1, -1, false);
+}
+
+int TruncateClamped(float v)
+{
+    constexpr float limit = 1.0e9f;
+    if (!(v == v))
+        return 0;
+    if (v > limit)
+        return int(limit);
+    if (v < -limit)
+        return -int(limit);
+    return int(v);
+}
