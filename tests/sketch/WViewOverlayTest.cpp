@@ -93,8 +93,9 @@ TEST_F(ViewOverlayTest, GridStepFollowsTheZoomAndEndsAtLargeExtents)
         Draw();
         auto grid = GridLines();
         ASSERT_EQ(grid.size(), c.lines) << c.zoom;
-        if (c.lines)
+        if (c.lines) {
             EXPECT_NEAR(World(grid[2].from).x - World(grid[0].from).x, c.spacing, 1e-2) << c.zoom;
+        }
     }
 }
 
