@@ -365,22 +365,18 @@ void MString::ReplaceNewlines(const MString& text)
     if (length_ == 0)
         return;
     static const char16_t* const forms[] = {u"\r\n", u"\n", u"\r"};
-    const bool plain = text.Find(u"\r") < 0 && text.Find(u"\n") < 0;
     for (const char16_t* f : forms) {
         MString form(f);
         if (text.Find(form.View()) >= 0)
             continue;
         if (Find(form.View()) < 0)
             continue;
-        if (!plain) {
-            // The replacement may join a neighbouring CR or LF into a new
-            // pair: replace the leftmost occurrence until none is left.
-            while (Find(form.View()) >= 0)
-                ReplaceFirst(form, text);
-            continue;
-        }
-        // A replacement without CR or LF can form no new occurrence, so one
-        // left-to-right walk gives what repeated first-replacements would.
+        // One pass replaces the occurrences the string holds, left to right.
+        // A replacement without CR or LF can form no new occurrence, so this
+        // is what replacing the first one again and again gives. One holding
+        // a CR or LF can join a neighbour into a new pair; replacing those
+        // too would never end for some texts ("\n\n\r\r" after a CR grows
+        // the string forever), so inserted text is never searched again.
         std::u16string out;
         out.reserve(size_t(length_));
         std::u16string_view v = View();

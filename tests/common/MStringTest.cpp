@@ -183,17 +183,18 @@ TEST(MStringTest, ReplaceNewlines)
     u.ReplaceNewlines(MString());
     EXPECT_EQ(U8(u), "xy");
 
-    // A replacement holding a CR or LF can join a neighbour into a new pair,
-    // which its own pass then replaces as well.
+    // A replacement holding a CR or LF is inserted once per occurrence: a
+    // pair it forms with a neighbour is not replaced again (for "\n\n\r\r"
+    // after a CR that would never end).
     struct Case
     {
         const char16_t* text;
         const char16_t* with;
         const char16_t* result;
     } joins[] = {
-        {u"\r\r\n", u"\n", u"\n"},
-        {u"\r\r\n", u"\na", u"\naa"},
-        {u"a\r\n\nb", u"\r", u"a\rb"},
+        {u"\r\r\n", u"\n", u"\n\n"},
+        {u"\r\r\n", u"\n\n\r\r", u"\r\n\n\r\r"},
+        {u"a\r\n\nb", u"\r", u"a\r\rb"},
     };
     for (const Case& c : joins) {
         MString s(c.text);
