@@ -539,3 +539,85 @@ TEST(EpsReaderTest, EightBitFilesSplitLikeTheTextFile)
 }
 
 } // namespace
+
+namespace {
+
+// Deterministic soups of lines built from the tokens and bytes the reader has
+// rules for: operand runs of nearly the right length, the operators and their
+// aliases, prolog lines, escapes, quotes, stray bytes and every kind of break.
+std::string RandomEps(uint32_t& seed, bool cairo)
+{
+    static const char* const numbers[] = {"0", "1", "-2.5", "17.125", "1e39", "nan", "0x10", "+5", ".5", "1e",
+                                          "[2", "0]", "\"3", "4\"", "\"\"", "&#34;7", "<QUOTE>", "1.5e-3"};
+    static const char* const ops[] = {"moveto", "m", "M", "lineto", "L", "l", "rlineto", "curveto", "C", "c",
+                                      "rcurveto", "concat", "CT", "cm", "fill", "f", "stroke", "S", "closepath",
+                                      "h", "gsave", "q", "grestore", "Q", "%%EOF", "setgray", "<br />"};
+    static const char* const lines[] = {
+        "/l { lineto } bind def", "/c { curveto } bind def", "/cm { 6 array astore concat } bind def",
+        "/l/lineto", "/c/curveto", "%%EndPageSetup", "%%Glimmerquay Centre N", "%%Glimmerquay MaxLinesPerCurve 9",
+    };
+    static const int operands[] = {0, 1, 2, 3, 2, 3, 4, 5, 6, 6, 7, 9, 10, 12, 13};
+    static const char* const gaps[] = {" ", " ", " ", " ", "  ", "\t", "\n", " \n"};
+    static const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", " \n", "\r\r\n"};
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) % n;
+    };
+    std::string text = cairo ? "%%Creator: cairo 1.16\n" : "";
+    const int count = 150 + int(next(150));
+    for (int i = 0; i < count; ++i) {
+        uint32_t pick = next(100);
+        if (pick < 6) {
+            text += lines[next(std::size(lines))];
+        } else {
+            const int k = operands[next(std::size(operands))];
+            for (int j = 0; j < k; ++j) {
+                if (next(50) == 0)
+                    text.push_back(char(next(256)));
+                else
+                    text += numbers[next(std::size(numbers))];
+                text += next(20) ? " " : gaps[next(std::size(gaps))];
+            }
+            text += ops[next(std::size(ops))];
+        }
+        text += ends[next(std::size(ends))];
+    }
+    return text;
+}
+
+TEST(EpsReaderTest, TokenSoupsReadSafelyAndAlikeInBothLineReaders)
+{
+    uint32_t seed = 7;
+    int64_t totalElements = 0;
+    for (int round = 0; round < 60; ++round) {
+        const bool cairo = round % 3 == 2;
+        const std::string text = RandomEps(seed, cairo);
+        MEpsPath eight = Read(text, "soup.eps");
+        totalElements += eight.ElementCount;
+        for (int32_t i = 0; i < eight.ElementCount; ++i) {
+            const MEpsPathElement& e = eight.Elements[i];
+            ASSERT_TRUE(e.Kind >= Start && e.Kind <= Cubic) << round;
+            for (const MPoint3* p : {&e.Point, &e.Control2, &e.End, &e.Roll})
+                ASSERT_TRUE(std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z)) << round;
+        }
+        ASSERT_GE(eight.MaxLinesPerCurve, 1);
+        if (cairo)
+            continue; // the cairo rewrite works on bytes, so UTF-16 files are not rewritten
+        MEpsPath wide = Read(AsUtf16LE(text), "soup16.eps");
+        ASSERT_EQ(eight.ElementCount, wide.ElementCount) << round;
+        EXPECT_EQ(eight.Solid, wide.Solid);
+        EXPECT_EQ(eight.HasRoll, wide.HasRoll);
+        EXPECT_EQ(eight.Centre, wide.Centre);
+        EXPECT_EQ(eight.MaxLinesPerCurve, wide.MaxLinesPerCurve);
+        for (int32_t i = 0; i < eight.ElementCount; ++i) {
+            const MEpsPathElement &a = eight.Elements[i], &b = wide.Elements[i];
+            ASSERT_EQ(a.Kind, b.Kind) << round << " " << i;
+            ASSERT_TRUE(a.Point == b.Point && a.Control2 == b.Control2 && a.End == b.End && a.Roll == b.Roll)
+                << round << " " << i;
+        }
+    }
+    // The soups do reach the operator rules.
+    EXPECT_GT(totalElements, 600);
+}
+
+} // namespace
