@@ -300,3 +300,31 @@ TEST_F(FrameTest, FrameWithoutTheProgramObjects)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameTest, HugeCoordinatesStillMakeAFrame)
+{
+    // A sketch from a file with coordinates far beyond the screen, in every
+    // mode and with the view panned out there: the frame is drawn, and what
+    // lies on the screen still shows.
+    WSketchPoint far = Pt(Curve, 1e30f, -1e30f, 1e30f);
+    far.HandleIn = {-1e30f, 1e30f, 0};
+    far.Roll = {0, 1, 0};
+    Load({Pt(Move, -20, 0), Pt(Line, 20, 0), far, Pt(Line, 3e9f, 0), Pt(Move, -3e9f, 1e20f), Pt(Line, 0, 0)});
+    for (EditMode mode : {DrawFreehand, EditSketch, EditRoll}) {
+        CurrentEditMode = mode;
+        sketch.Selected = 2;
+        RenderFrame(W, H);
+        ASSERT_NE(MainCanvasImage(), nullptr);
+        if (mode != EditRoll) { // (a ribbon has no centre line)
+            EXPECT_EQ(PixelAt(Px(-10, 0).x(), Px(-10, 0).y()), White) << mode;
+        }
+    }
+    view.Centre = {3e9f, -1e30f, 0};
+    view.UpdateTransform();
+    RenderFrame(W, H);
+    EXPECT_NE(MainCanvasImage(), nullptr);
+}
+
+} // namespace
