@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,8 @@ public:
         decoded_ = file_.GetToken(n);
         return decoded_.View();
     }
+    // The list of the operator alias that token n is, or -1.
+    int32_t Operator(const MEpsOperatorTable& table, int n) { return table.Find(Token(n)); }
     // The first unit of the line that trimming keeps, as far as the tokens show.
     char16_t Lead() const
     {
@@ -147,6 +150,12 @@ public:
             return decoded_.View();
         }
         return Widen(raw);
+    }
+    int32_t Operator(const MEpsOperatorTable& table, int n)
+    {
+        if (plain_)
+            return table.Find(Raw(n));
+        return table.Find(Token(n));
     }
     char16_t Lead() const
     {
@@ -196,8 +205,17 @@ private:
     MString decoded_;
 };
 
-// Byte classes of the tokenizer.
-enum : uint8_t { ByteText, ByteBlank, ByteCr, ByteLf, ByteNul, ByteQuote, ByteEscape };
+// Byte classes of the tokenizer: bit 0 marks bytes that continue an unquoted
+// token, bit 1 the two that can start an escape.
+enum : uint8_t {
+    ByteBlank = 0,
+    ByteCr = 4,
+    ByteLf = 8,
+    ByteNul = 12,
+    ByteText = 1,
+    ByteQuote = 1 | 16,
+    ByteEscape = 1 | 2,
+};
 
 struct ByteClasses
 {
@@ -224,8 +242,8 @@ bool ByteLines::Next()
         return false;
     int64_t i = position_;
     lineStart_ = i;
-    count_ = 0;
-    plain_ = true;
+    int count = 0;
+    uint8_t seen = 0; // the classes of every token byte, or-ed
     uint8_t c = ByteText;
     // Tokens up to the line end or a NUL.
     for (;;) {
@@ -239,24 +257,26 @@ bool ByteLines::Next()
         const int64_t start = i;
         if (quoted) {
             while (i < size && (c = Classes.of[data[i]]) != ByteQuote && c != ByteCr && c != ByteLf && c != ByteNul) {
-                plain_ &= c != ByteEscape;
+                seen |= c;
                 ++i;
             }
         } else {
-            while (i < size && ((c = Classes.of[data[i]]) == ByteText || c == ByteQuote || c == ByteEscape)) {
-                plain_ &= c != ByteEscape;
+            while (i < size && ((c = Classes.of[data[i]]) & 1)) {
+                seen |= c;
                 ++i;
             }
         }
         // A lone quotation mark at the end of the line adds no token.
         if (!(quoted && i == start && (i >= size || c != ByteQuote))) {
-            if (size_t(count_) == tokens_.size())
+            if (size_t(count) == tokens_.size())
                 tokens_.emplace_back();
-            tokens_[size_t(count_++)] = {start, size_t(i - start)};
+            tokens_[size_t(count++)] = {start, size_t(i - start)};
         }
         if (quoted && i < size && c == ByteQuote)
             ++i;
     }
+    count_ = count;
+    plain_ = (seen & 2) == 0;
     lineLength_ = size_t(i - lineStart_);
     // A NUL ends the tokens; the line itself runs on to its end.
     while (i < size && data[i] != '\n' && data[i] != '\r')
@@ -357,7 +377,9 @@ bool Reader<Source>::HandleLine()
             }
         }
     }
-    if (Token(0) == u"%%Glimmerquay") {
+    // An escape would leave a quotation mark or a line break in the decoded
+    // token, so only the raw text itself can decode to the key.
+    if (lines_.RawIs(0, u"%%Glimmerquay")) {
         HeaderStep();
         return true;
     }
@@ -417,9 +439,8 @@ void Reader<Source>::HeaderStep()
 template <typename Source>
 bool Reader<Source>::OperatorStep(int n)
 {
-    std::u16string_view op = Token(n - 1);
     // An alias is in at most one list, so one look-up tells the list.
-    const int32_t list = table_.Find(op);
+    const int32_t list = lines_.Operator(table_, n - 1);
     if (list < 0)
         return false;
     static const MPoint3 flatRoll{0.0f, 0.0f, 1.0f};
@@ -723,22 +744,27 @@ float NumberFrom(std::basic_string_view<C> token)
         negative = token[0] == '-';
         i = 1;
     }
+    // Up to 19 digits cannot overflow the mantissa; longer runs go to the
+    // scanner below.
     uint64_t mantissa = 0;
-    int digits = 0, decimals = 0;
-    while (i < n && token[i] >= '0' && token[i] <= '9' && digits < 19) {
-        mantissa = mantissa * 10 + uint64_t(token[i++] - '0');
-        ++digits;
+    const size_t intStart = i;
+    while (i < n && static_cast<unsigned>(token[i] - '0') < 10u && i - intStart < 19) {
+        mantissa = mantissa * 10 + uint64_t(token[i] - '0');
+        ++i;
     }
+    int digits = int(i - intStart), decimals = 0;
     if (i < n && token[i] == '.') {
         ++i;
-        while (i < n && token[i] >= '0' && token[i] <= '9' && digits < 19) {
-            mantissa = mantissa * 10 + uint64_t(token[i++] - '0');
-            ++digits;
-            ++decimals;
+        const size_t fracStart = i;
+        while (i < n && static_cast<unsigned>(token[i] - '0') < 10u && digits + int(i - fracStart) < 19) {
+            mantissa = mantissa * 10 + uint64_t(token[i] - '0');
+            ++i;
         }
+        decimals = int(i - fracStart);
+        digits += decimals;
     }
-    bool simple = digits > 0 && mantissa < (uint64_t(1) << 53) && decimals <= 22 &&
-                  (i == n || (token[i] != 'e' && token[i] != 'E' && (token[i] < '0' || token[i] > '9')));
+    const bool simple = digits > 0 && mantissa < (uint64_t(1) << 53) && decimals <= 22 &&
+                        (i == n || (token[i] != 'e' && token[i] != 'E' && static_cast<unsigned>(token[i] - '0') >= 10u));
     double v = 0;
     if (simple) {
         v = double(mantissa);
@@ -842,11 +868,27 @@ bool MEpsOperatorTable::Contains(int32_t list, std::u16string_view token) const
 
 int32_t MEpsOperatorTable::Find(std::u16string_view token) const
 {
+    return FindAs(token);
+}
+
+int32_t MEpsOperatorTable::Find(std::string_view token) const
+{
+    return FindAs(token);
+}
+
+template <typename C>
+int32_t MEpsOperatorTable::FindAs(std::basic_string_view<C> token) const
+{
     if (token.empty())
         return -1;
-    for (int16_t k = heads_[Slot(token)]; k >= 0; k = index_[size_t(k)].next) {
+    const size_t length = std::min<size_t>(token.size(), 15);
+    const int slot = int(length << 6 | (static_cast<std::make_unsigned_t<C>>(token[0]) & 63));
+    for (int16_t k = heads_[slot]; k >= 0; k = index_[size_t(k)].next) {
         const IndexEntry& e = index_[size_t(k)];
-        if (lists_[e.list][e.entry].View() == token)
+        std::u16string_view alias = lists_[e.list][e.entry].View();
+        if (alias.size() == token.size() &&
+            std::equal(alias.begin(), alias.end(), token.begin(),
+                       [](char16_t a, C b) { return a == char16_t(static_cast<std::make_unsigned_t<C>>(b)); }))
             return e.list;
     }
     return -1;

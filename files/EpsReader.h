@@ -91,6 +91,7 @@ public:
     bool Contains(int32_t list, std::u16string_view token) const;
     // The list the token is an alias of, or -1.
     int32_t Find(std::u16string_view token) const;
+    int32_t Find(std::string_view token) const; // the units of an 8-bit text
 
 private:
     // Every non-empty alias, chained by length and first unit, so that a
@@ -101,6 +102,8 @@ private:
         int32_t entry;
         int16_t next;
     };
+    template <typename C>
+    int32_t FindAs(std::basic_string_view<C> token) const;
     static int Slot(std::u16string_view token);
     void Reindex();
 
