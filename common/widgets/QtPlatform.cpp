@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QProcess>
 #include <QStringList>
@@ -64,9 +65,14 @@ int MQtPlatform::ShowMessage(const MString& text, MessageStyle style)
 
 void MQtPlatform::ShowErrorNotModal(const MString& text)
 {
+    // exec() would make the box application-modal; this one waits for its
+    // answer in a loop of its own and leaves the other windows usable.
     QMessageBox box(QMessageBox::Critical, ToQString(ProductName), ToQString(text));
     box.setWindowModality(Qt::NonModal);
-    box.exec();
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec();
 }
 
 bool MQtPlatform::IsKeyDown(ModifierKey key)

@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <filesystem>
@@ -232,4 +234,48 @@ TEST(QtPlatformRunProgram, ArgumentsReachTheProgramAsTheyAre)
         ++entries;
     }
     EXPECT_EQ(entries, 1);
+}
+
+TEST(QtPlatformMessages, OnlyTheSettingsErrorBoxLeavesTheOtherWindowsUsable)
+{
+    MQtPlatform platform;
+    const struct
+    {
+        const char* name;
+        std::function<void()> show;
+        bool modal;
+    } cases[] = {
+        {"ShowMessage", [&]() { platform.ShowMessage(u"Something failed", MessageStyle::Error); }, true},
+        {"ShowErrorNotModal", [&]() { platform.ShowErrorNotModal(u"Could not open:\n\n\"x\""); }, false},
+    };
+    for (const auto& c : cases) {
+        bool seen = false;
+        Qt::WindowModality modality = Qt::NonModal;
+        QWidget* blocking = nullptr;
+        QString caption, text;
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, timer, [&, timer]() {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                if (!box || !box->isVisible())
+                    continue;
+                timer->stop();
+                timer->deleteLater();
+                seen = true;
+                modality = box->windowModality();
+                blocking = QApplication::activeModalWidget();
+                caption = box->windowTitle();
+                text = box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+        });
+        timer->start(10);
+        c.show();
+        ASSERT_TRUE(seen) << c.name;
+        EXPECT_EQ(caption, QStringLiteral("Quandorexis")) << c.name;
+        EXPECT_FALSE(text.isEmpty()) << c.name;
+        EXPECT_EQ(modality != Qt::NonModal, c.modal) << c.name;
+        EXPECT_EQ(blocking != nullptr, c.modal) << c.name;
+    }
 }
