@@ -80,12 +80,12 @@ bool CreateFolderPath(MString path)
         return false;
     if (FolderExists(path))
         return true;
-    // Index 0 is the root's own '/' on an absolute path, never a folder to
-    // make; every later separator ends one.
+    // A '/' at index 0 is the root's own, never a folder to make; every
+    // later separator ends one, and so does the last unit.
     const int last = path.Length() - 1;
-    for (int i = 1; i <= last; ++i) {
+    for (int i = 0; i <= last; ++i) {
         MString prefix;
-        if (path[i] == u'/')
+        if (path[i] == u'/' && i > 0)
             prefix = Left(path, i);
         else if (i == last)
             prefix = path;

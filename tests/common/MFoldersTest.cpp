@@ -78,6 +78,14 @@ TEST(Folders, CreateFolderPathWorksFromTheFirstSeparator)
     EXPECT_TRUE(CreateFolderPath(u"a/b/c"));
     EXPECT_TRUE(fs::is_directory(root + "/a/b/c"));
     EXPECT_EQ(fake.DebugText(), "New folder created: \"a\"\nNew folder created: \"a/b\"\nNew folder created: \"a/b/c\"\n");
+
+    // A folder name of one unit is made too, on its own and at the end.
+    fake.Clear();
+    EXPECT_TRUE(CreateFolderPath(u"x"));
+    EXPECT_TRUE(fs::is_directory(root + "/x"));
+    EXPECT_TRUE(CreateFolderPath(u"x/y"));
+    EXPECT_TRUE(fs::is_directory(root + "/x/y"));
+    EXPECT_EQ(fake.DebugText(), "New folder created: \"x\"\nNew folder created: \"x/y\"\n");
 }
 
 TEST(Folders, CreateFolderPathStopsAtAFolderThatCannotBeMade)
