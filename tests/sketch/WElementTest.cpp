@@ -304,6 +304,10 @@ TEST_F(ElementTest, EveryElementContinuesThePathAsOneRigidPiece)
         }
 
         const std::vector<WSketchPoint> placed = From(1);
+        // The start's own axes: its roll across, the tangent crossed with the
+        // roll up, its heading forward. A piece placed rigidly but mirrored
+        // keeps every distance, so the sides are checked on these axes.
+        const MPoint3 axes[3] = {Unit(start.Roll), Up(start), Heading(start)};
         MPoint3 last = start.Position;
         MPoint3 lastLocal = {0, 0, 0};
         for (size_t i = 0; i < placed.size(); ++i) {
@@ -327,6 +331,13 @@ TEST_F(ElementTest, EveryElementContinuesThePathAsOneRigidPiece)
                 EXPECT_NEAR(Distance(p.Position, last), Distance(local[i].Position, lastLocal), 1e-3f);
                 EXPECT_NEAR(Distance(p.HandleIn, p.Position), Distance(local[i].HandleIn, local[i].Position), 1e-3f);
                 EXPECT_NEAR(Distance(p.HandleOut, p.Position), Distance(local[i].HandleOut, local[i].Position), 1e-3f);
+                const float localPosition[3] = {local[i].Position.x, local[i].Position.y, local[i].Position.z};
+                const float localRoll[3] = {local[i].Roll.x, local[i].Roll.y, local[i].Roll.z};
+                for (int axis = 0; axis < 3; ++axis) {
+                    SCOPED_TRACE("axis " + std::to_string(axis));
+                    EXPECT_NEAR(Dot(p.Position - start.Position, axes[axis]), localPosition[axis], 2e-3f);
+                    EXPECT_NEAR(Dot(p.Roll, axes[axis]), localRoll[axis], 1e-5f);
+                }
             }
             last = p.Position;
             lastLocal = local[i].Position;
