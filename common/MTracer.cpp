@@ -18,6 +18,11 @@ bool MTracePolygon::AddPoint(MTracePoint p)
         closed = true;
         return true;
     }
+    return AppendPoint(p);
+}
+
+bool MTracePolygon::AppendPoint(MTracePoint p)
+{
     if (pointCount >= 2) {
         const MTracePoint& a = points[pointCount - 2];
         MTracePoint& b = points[pointCount - 1];
@@ -482,8 +487,14 @@ bool MTracer::Trace()
     }
     if (maskWidth > MaxOutlineMask || maskHeight > MaxOutlineMask) {
         CleanMask();
-        scanColumn = 1;
-        scanRow = 1;
+        // From the border column: the first edge found of every region is
+        // then the left side of its leftmost cell, on its outer boundary.
+        // Starting a column later, a region along the picture's left edge
+        // would be entered at the right side of its first column, which
+        // may be the rim of a hole: walked as an outer boundary, the hole's
+        // rim lets the fill run over the whole mask.
+        scanColumn = 0;
+        scanRow = 0;
         while (TraceContour()) {
         }
         for (int k = 0; k < polygonCount; ++k) {
@@ -642,6 +653,7 @@ bool MTracer::TraceContour()
     seedCount = 0;
 
     int j = scanColumn, i = scanRow, dir = direction;
+    int firstDirection = -1;
     // A boundary walk comes back to its first point; the cap only guards
     // against a mask that is not one.
     const int64_t maxSteps = 4 * int64_t(maskWidth + 1) * int64_t(maskHeight + 1);
@@ -655,8 +667,17 @@ bool MTracer::TraceContour()
         }
         if (j < 0 || i < 0 || j >= maskWidth || i >= maskHeight)
             break;
-        if (!poly->AddPoint(MTracePoint{j, i}) || poly->closed)
+        // The walk closes where it began: at its first corner, arriving the
+        // way it first left it. Where two parts of a region touch at a
+        // corner the walk passes that corner twice; passing the first
+        // corner the other way is not the end, or the rest of the outline
+        // would be lost and its unfinished border let the fill run out.
+        const MTracePoint p{j, i};
+        const bool passing = poly->pointCount >= 1 && p == poly->points[0] && dir != firstDirection;
+        if (!(passing ? poly->AppendPoint(p) : poly->AddPoint(p)) || poly->closed)
             break;
+        if (firstDirection < 0)
+            firstDirection = dir;
         MarkRegion(i * maskWidth + j);
         switch (dir) {
         case 0: if (j >= 2) AddSeed(j - 1, i); break;

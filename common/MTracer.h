@@ -36,6 +36,9 @@ public:
     // to the first one closes the polygon instead. false only when the
     // array cannot grow.
     bool AddPoint(MTracePoint p);
+    // AddPoint without the closing rule: for a contour that passes its first
+    // point before it is done (two parts touching at that corner).
+    bool AppendPoint(MTracePoint p);
     // Removes the interior of the first window of `window` + 1 points whose
     // interior lies close enough to its chord; true when points were removed.
     bool Simplify(int window, float tolerance);

@@ -414,6 +414,66 @@ TEST(MTracerTest, DumbbellWithAHairlineNeckIsTracedOnce)
     EXPECT_EQ(SetCells(t), 0);
 }
 
+// Where two parts of a region touch at a corner the walk passes that corner
+// twice. When it is the walk's first corner, passing it the first time must
+// not end the outline.
+TEST(MTracerTest, OutlinePassingItsFirstCornerGoesOn)
+{
+    // (5, 5) is the top-left pixel; the block below right touches it at a corner.
+    auto opaque = [](int x, int y) { return (x == 5 && y == 5) || (x >= 6 && x < 10 && y >= 6 && y < 10); };
+    MTracer t;
+    TracePicture(t, MaskPicture(40, 40, opaque));
+    const MTracePolygon* p = OnlyPolygon(t);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->closed);
+    EXPECT_EQ(EvenOddPixels(Rings(t), 40, 40), 17);
+    EXPECT_EQ(SetCells(t), 0);
+}
+
+// A region along the picture's left edge whose first column borders a hole:
+// it must be entered on its outer boundary, not on the rim of the hole.
+TEST(MTracerTest, RegionAlongTheLeftEdgeStaysInItsPlace)
+{
+    const char* rows[] = {"##...", "...#.", "###.#", "#...#", ".#.#.", "..#.."};
+    MTracer t;
+    TracePicture(t, MaskPicture(40, 40, [&](int x, int y) { return y >= 6 && y < 12 && x < 5 && rows[y - 6][x] == '#'; }));
+    EXPECT_GE(PresentPolygons(t), 1);
+    EXPECT_EQ(SetCells(t), 0);
+    for (int k = 0; k < t.polygonCount; ++k)
+        if (const MTracePolygon* p = t.polygons[k].get())
+            for (int i = 0; i < p->pointCount; ++i) {
+                EXPECT_LE(p->points[i].x, 5);
+                EXPECT_GE(p->points[i].y, 6);
+                EXPECT_LE(p->points[i].y, 12);
+            }
+}
+
+TEST(MTracerTest, NoisePicturesAreConsumedWithoutEscaping)
+{
+    unsigned state = 11;
+    for (int trial = 0; trial < 40; ++trial) {
+        SCOPED_TRACE(trial);
+        const int w = 40 + trial % 23, h = 36 + (trial * 7) % 29;
+        const unsigned density = 2 + trial % 6;  // in tenths
+        MTracer t;
+        TracePicture(t, MaskPicture(w, h, [&](int, int) {
+            state = state * 214013u + 2531011u;
+            return ((state >> 16) % 10) < density;
+        }), uint32_t(trial % 4));
+        EXPECT_EQ(SetCells(t), 0);
+        for (int k = 0; k < t.polygonCount; ++k)
+            if (const MTracePolygon* p = t.polygons[k].get()) {
+                EXPECT_TRUE(p->closed);
+                for (int i = 0; i < p->pointCount; ++i) {
+                    ASSERT_GE(p->points[i].x, 0);
+                    ASSERT_LE(p->points[i].x, w);
+                    ASSERT_GE(p->points[i].y, 0);
+                    ASSERT_LE(p->points[i].y, h);
+                }
+            }
+    }
+}
+
 TEST(MTracerTest, QualityChoosesTheTolerance)
 {
     auto disc = [](int x, int y) { return InDisc(x, y, 200, 200, 170); };
