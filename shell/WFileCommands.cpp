@@ -1,0 +1,90 @@
+#include "shell/WCommands.h"
+
+#include "common/Platform.h"
+#include "files/SketchEpsWriter.h"
+#include "files/SketchImport.h"
+#include "shell/WApp.h"
+#include "shell/WFileDialogs.h"
+#include "shell/WTitleMenus.h"
+#include "sketch/EditMode.h"
+#include "sketch/WSketch.h"
+#include "sketch/WView.h"
+
+namespace {
+
+// After opening or tracing: the front view, centred on the selected point or
+// fitted to the sketch.
+void FrontViewAfterLoad()
+{
+    if (!View)
+        return;
+    bool centred = false;
+    if (Sketch && Sketch->Selected >= 0 && Sketch->Selected < Sketch->PointCount) {
+        View->Centre = Sketch->Points[Sketch->Selected].Position;
+        centred = true;
+    }
+    View->SetRotation(MMatrix());
+    if (!centred)
+        View->FitSketch();
+}
+
+// A save that fails says so: the caller's prompt or close is then refused
+// with a reason the user can see.
+bool SaveAndReport(const MString& path)
+{
+    bool ok = SaveSketchEps(*Sketch, path);
+    if (!ok)
+        ShowMessage(MString(u"Could not save:\r\n\r\n") + path, MessageStyle::Error);
+    return ok;
+}
+
+} // namespace
+
+void OpenSketch(const MString& requested)
+{
+    if (!Sketch)
+        return;
+    MString path = requested;
+    if (path.IsEmpty()) {
+        path = SelectFile(FileDialogKind::OpenSketch);
+        if (path.IsEmpty())
+            return;
+    }
+    CurrentSketchPath = MString();
+    if (LoadSketchFile(*Sketch, path) && path.GetExtension() == u"EPS")
+        CurrentSketchPath = path;
+    UpdateTitle();
+    FrontViewAfterLoad();
+    CurrentEditMode = EditSketch;
+    RefreshModeDisplay();
+}
+
+bool AskSaveChanges()
+{
+    if (!Sketch || !Sketch->Modified)
+        return true;
+    int answer = ShowMessage(MString(u"The sketch has changed.\r\n\r\nDo you want to save the changes ? "), MessageStyle::Question);
+    if (answer == AnswerNo)
+        return true;
+    if (answer != AnswerYes)
+        return false;
+    return SaveSketch();
+}
+
+bool SaveSketch()
+{
+    if (!Sketch)
+        return false;
+    if (!CurrentSketchPath.IsEmpty()) {
+        bool result = SaveAndReport(MString(CurrentSketchPath));
+        UpdateTitle();
+        return result;
+    }
+    MString path = SelectFile(FileDialogKind::SaveSketch);
+    if (path.IsEmpty())
+        return false;
+    bool result = SaveAndReport(path);
+    CurrentSketchPath = path;
+    UpdateTitle();
+    return result;
+}
