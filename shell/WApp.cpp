@@ -189,9 +189,8 @@ void SaveWindowLayout()
         if (r.isValid())
             Settings->WindowRect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
-    Settings->ShowWindow_Point = IsPointWindowOpen();
-    Settings->ShowWindow_Element = IsElementWindowOpen();
-    Settings->ShowWindow_Mode = IsModeWindowOpen();
+    // The tool windows' flags and rectangles are stored by the tool windows'
+    // own code; without it the flags the file held stay as they were.
     Settings->Save();
 }
 
