@@ -137,11 +137,8 @@ void OnMousePress(const QMouseEvent& event)
     float x = float(event.position().x()), y = float(event.position().y());
     if (event.button() == Qt::LeftButton) {
         if (CurrentEditMode == DrawFreehand) {
-            if (Recording) {
-                Recording->PointCount = 0;
-                Recording->Closed = 0;
-                Recording->AddPoint(x, y);
-            }
+            if (Recording)
+                Recording->Start(x, y);
             return;
         }
         if (!InEditMode())
@@ -207,12 +204,8 @@ void OnMouseRelease(const QMouseEvent& event)
     if (event.button() != Qt::LeftButton)
         return;
     if (CurrentEditMode == DrawFreehand) {
-        if (Recording && Recording->PointCount > 0) {
-            Recording->Finish();
-            Sketch->AppendPoints(Recording->Points.Data(), Recording->PointCount);
-            Recording->PointCount = 0;
-            Recording->Closed = 0;
-        }
+        if (Recording && Recording->PointCount > 0)
+            Recording->End();
         InputState.LeftDragActive = false;
         return;
     }
