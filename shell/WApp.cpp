@@ -23,8 +23,6 @@
 #include <QTimer>
 
 WMainWindow* MainWindow = nullptr;
-MString CurrentSketchPath;
-MString CurrentShowPath;
 
 namespace {
 

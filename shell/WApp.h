@@ -3,6 +3,7 @@
 // the event loop, shut-down, and storing the window layout.
 
 #include "common/MString.h"
+#include "sketch/SelectFile.h"
 
 #include <QStringList>
 
@@ -10,9 +11,6 @@ class WMainWindow;
 
 // The main window; null while it does not exist.
 extern WMainWindow* MainWindow;
-// The sketch file being edited ("Untitled" when empty) and the last show path.
-extern MString CurrentSketchPath;
-extern MString CurrentShowPath;
 
 // Start-up in the system's order; false when the program must end quietly
 // (what was made is released by ShutDown). args are the command-line

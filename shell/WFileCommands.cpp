@@ -1,10 +1,10 @@
 #include "shell/WCommands.h"
 
 #include "common/Platform.h"
-#include "files/SketchEpsWriter.h"
+#include "files/SketchEps.h"
 #include "files/SketchImport.h"
 #include "shell/WApp.h"
-#include "shell/WFileDialogs.h"
+#include "sketch/SelectFile.h"
 #include "shell/WTitleMenus.h"
 #include "sketch/EditMode.h"
 #include "sketch/WSketch.h"
