@@ -178,8 +178,12 @@ bool SaveSketchEps(WSketch& sketch, MString path)
         CurveEnding(out, settings.SaveSolid);
     out.Append(EpsTrailer());
 
-    if (!SaveTextFile(out.Take(), path, Encoding8Bit))
+    if (!SaveTextFile(out.Take(), path, Encoding8Bit)) {
+        // Say so: a silent failure would leave the user's close or prompt
+        // refused without a reason.
+        ShowMessage(MString(u"Could not save:\r\n\r\n") + path, MessageStyle::Error);
         return false;
+    }
     sketch.Modified = 0;
     WriteTemplateShows(path);
     return true;

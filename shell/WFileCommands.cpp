@@ -28,15 +28,6 @@ void FrontViewAfterLoad()
         View->FitSketch();
 }
 
-// A save that fails says so: the caller's prompt or close is then refused
-// with a reason the user can see.
-bool SaveAndReport(const MString& path)
-{
-    bool ok = SaveSketchEps(*Sketch, path);
-    if (!ok)
-        ShowMessage(MString(u"Could not save:\r\n\r\n") + path, MessageStyle::Error);
-    return ok;
-}
 
 } // namespace
 
@@ -76,14 +67,14 @@ bool SaveSketch()
     if (!Sketch)
         return false;
     if (!CurrentSketchPath.IsEmpty()) {
-        bool result = SaveAndReport(MString(CurrentSketchPath));
+        bool result = SaveSketchEps(*Sketch, MString(CurrentSketchPath));
         UpdateTitle();
         return result;
     }
     MString path = SelectFile(FileDialogKind::SaveSketch);
     if (path.IsEmpty())
         return false;
-    bool result = SaveAndReport(path);
+    bool result = SaveSketchEps(*Sketch, path);
     CurrentSketchPath = path;
     UpdateTitle();
     return result;
