@@ -181,7 +181,7 @@ bool SaveSketchEps(WSketch& sketch, MString path)
     if (!SaveTextFile(out.Take(), path, Encoding8Bit)) {
         // Say so: a silent failure would leave the user's close or prompt
         // refused without a reason.
-        ShowMessage(MString(u"Could not save:\r\n\r\n") + path, MessageStyle::Error);
+        ShowMessage(MString(u"Could not save:\n\n\"") + path + "\"", MessageStyle::Error);
         return false;
     }
     sketch.Modified = 0;
