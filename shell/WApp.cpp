@@ -14,6 +14,7 @@
 #include "sketch/WFrame.h"
 #include "sketch/WNotify.h"
 #include "sketch/WRecording.h"
+#include "sketch/WSketchPick.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "sketch/WUndoHistory.h"
@@ -117,6 +118,15 @@ bool StartUp(const QStringList& args)
         return false;
 
     InstallShellHooks();
+    // The segment pick moves the cursor onto the grabbed handle.
+    SetClientToScreen([](int& x, int& y) {
+        if (!MainWindow)
+            return false;
+        QPoint p = MainWindow->ViewWidget()->mapToGlobal(QPoint(x, y));
+        x = p.x();
+        y = p.y();
+        return true;
+    });
     UpdateTitle();
     UpdateMenus();
 
@@ -159,6 +169,7 @@ void ShutDown()
         Accelerators = nullptr;
     }
     WNotify::Reset();
+    SetClientToScreen(nullptr);
     ReleaseBackgroundPicture();
     DeleteSingleton(View);
     DeleteSingleton(Recording);
