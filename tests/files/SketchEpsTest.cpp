@@ -260,12 +260,16 @@ TEST_F(SketchEpsTest, FailuresLeaveModifiedAndReportFalse)
     EXPECT_TRUE(FakePlatform::Get().messages.empty());
     EXPECT_EQ(sketch.Modified, 1);
 
-    // A file that cannot be created.
+    // A file that cannot be created: said once, with the path.
     LoadSquare();
     sketch.Modified = 1;
     EXPECT_FALSE(SaveSketchEps(sketch, MString::FromUtf8(folder + "/no-such-folder/Square")));
     EXPECT_EQ(sketch.Modified, 1);
-    EXPECT_TRUE(FakePlatform::Get().messages.empty());
+    ASSERT_EQ(FakePlatform::Get().messages.size(), 1u);
+    EXPECT_EQ(FakePlatform::Get().messages[0].style, MessageStyle::Error);
+    EXPECT_EQ(MString(FakePlatform::Get().messages[0].text.c_str()).ToUtf8(),
+              "Could not save:\n\n\"" + folder + "/no-such-folder/Square.eps\"");
+    FakePlatform::Get().messages.clear();
 
     // An existing file is replaced whole, or not at all.
     WriteBytes(folder + "/Keep.eps", "old");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -95,7 +96,7 @@ TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
-    program.start(QString::fromUtf8(qgetenv("QX_BINARY_DIR")) + QStringLiteral("/quandorexis"), {QString::fromStdString(sketch)});
+    program.start(QString::fromStdString(BinaryPath("quandorexis")), {QString::fromStdString(sketch)});
     ASSERT_TRUE(program.waitForStarted(5000));
     QThread::sleep(3);
     ASSERT_EQ(program.state(), QProcess::Running);
@@ -120,29 +121,49 @@ TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
         program.kill();
 
     QImage image(QString::fromStdString(shot));
+    if (const char* keep = std::getenv("QX_KEEP_SCREENSHOT"))
+        image.save(QString::fromUtf8(keep));
     ASSERT_FALSE(image.isNull());
-    // The sketch colour is the brightest thing on the default background:
-    // find its pixels and their box.
-    int minX = image.width(), maxX = -1, minY = image.height(), maxY = -1, count = 0;
+    // The view: the default background colour (0x464646) fills it around the
+    // grid. The sketch: its default colour (0xDCDCDC), antialiased.
+    auto grey = [](QRgb c, int lo, int hi) {
+        return qRed(c) >= lo && qRed(c) <= hi && qAbs(qRed(c) - qGreen(c)) < 6 && qAbs(qRed(c) - qBlue(c)) < 6;
+    };
+    QRect viewBox, sketchBox;
+    int sketchPixels = 0;
+    // Rows and columns mostly of background belong to the view (text
+    // elsewhere may hold a few such pixels too).
+    std::vector<int> rows(size_t(image.height())), columns(size_t(image.width()));
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb c = image.pixel(x, y);
-            if (qRed(c) >= 200 && qGreen(c) >= 200 && qBlue(c) >= 200 && qAbs(qRed(c) - qBlue(c)) < 8) {
-                ++count;
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
+        for (int x = 0; x < image.width(); ++x)
+            if (grey(image.pixel(x, y), 69, 71)) {
+                ++rows[size_t(y)];
+                ++columns[size_t(x)];
             }
-        }
-    ASSERT_GT(count, 100) << "no sketch pixels in the frame";
-    // A square fitted to two thirds of the view's smaller side, drawn as an
-    // outline: as wide as high, and hollow.
-    int w = maxX - minX, h = maxY - minY;
-    EXPECT_NEAR(w, h, 6);
-    EXPECT_GT(w, 200);
-    QRgb centre = image.pixel((minX + maxX) / 2, (minY + maxY) / 2);
-    EXPECT_LT(qRed(centre), 200);
+    for (int y = 0; y < image.height(); ++y)
+        if (rows[size_t(y)] > image.width() / 4)
+            viewBox |= QRect(0, y, 1, 1);
+    QRect across;
+    for (int x = 0; x < image.width(); ++x)
+        if (columns[size_t(x)] > image.height() / 4)
+            across |= QRect(x, 0, 1, 1);
+    viewBox = QRect(across.left(), viewBox.top(), across.width(), viewBox.height());
+    for (int y = viewBox.top(); y <= viewBox.bottom(); ++y)
+        for (int x = viewBox.left(); x <= viewBox.right(); ++x)
+            if (grey(image.pixel(x, y), 205, 230)) {
+                sketchBox |= QRect(x, y, 1, 1);
+                ++sketchPixels;
+            }
+    ASSERT_GT(sketchPixels, 100) << "no sketch pixels in the frame";
+    ASSERT_GT(viewBox.width(), 400);
+    // The fitted square fills two thirds of the view's height, centred in
+    // the view, as wide as high and hollow.
+    EXPECT_NEAR(sketchBox.width(), sketchBox.height(), 6);
+    EXPECT_NEAR(sketchBox.height(), viewBox.height() * 2 / 3, 12);
+    EXPECT_NEAR(sketchBox.center().x(), viewBox.center().x(), 4);
+    EXPECT_NEAR(sketchBox.center().y(), viewBox.center().y(), 4);
+    QRgb centre = image.pixel(sketchBox.center());
+    EXPECT_FALSE(grey(centre, 205, 230));
 }
 
 } // namespace

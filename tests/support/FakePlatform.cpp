@@ -149,6 +149,10 @@ void WriteBytes(const std::string& path, const std::string& bytes)
 
 std::string SourcePath(const std::string& relative)
 {
-    const char* root = std::getenv("QX_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/" + relative;
+    return std::string(QX_SOURCE_DIR_PATH) + "/" + relative;
+}
+
+std::string BinaryPath(const std::string& relative)
+{
+    return std::string(QX_BINARY_DIR_PATH) + "/" + relative;
 }

@@ -85,3 +85,5 @@ std::string ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::string& bytes);
 // "name" of the project source tree (for test data that lives in the repository).
 std::string SourcePath(const std::string& relative);
+// "name" of the build tree (the program and the test tools).
+std::string BinaryPath(const std::string& relative);
