@@ -140,7 +140,17 @@ void WSketch::SetPoint(int32_t index, WSketchPoint& point)
     if (stored.Kind != oldKind && stored.Kind == Move && start >= 0 && end == startTwin) {
         // The point lay inside a closed curve: open the loop here, so one
         // open curve results that starts at this point.
-        JoinCurves(end, start);
+        if (index == start + 1) {
+            // All that came before the point is the loop's Move point, and
+            // JoinCurves leaves a lone point alone: merge it into end here,
+            // so it does not stay behind as a curve of its own.
+            MPoint3& e = Points[end].Position;
+            const MPoint3& s = Points[start].Position;
+            e = {(e.x + s.x) * 0.5f, (e.y + s.y) * 0.5f, (e.z + s.z) * 0.5f};
+            RemovePoints(start, 1);
+        } else {
+            JoinCurves(end, start);
+        }
         Selected = -1;
     }
     RecordEdit();

@@ -118,21 +118,47 @@ TEST_F(SketchTest, SetPointOnATwinCopiesEverythingButKind)
     EXPECT_EQ(sketch.Points[0].Kind, Move);
 }
 
-TEST_F(SketchTest, MiddlePointOfAClosedCurveBecomingMoveOpensIt)
+TEST_F(SketchTest, PointOfAClosedCurveBecomingMoveOpensIt)
 {
-    Load({Pt(Move, 0, 0), Pt(Line, 10, 0), Pt(Line, 10, 10), Pt(Line, 0, 10), Pt(Line, 0, 0)});
-    sketch.Selected = 2;
-    WSketchPoint p = sketch.Points[2];
-    p.Kind = Move;
-    sketch.SetPoint(2, p);
-    ASSERT_EQ(sketch.PointCount, 4);
-    EXPECT_EQ(Kinds(), "MLLL");
-    EXPECT_POINT3(sketch.Points[0].Position, 10, 10, 0); // the former third point
-    EXPECT_POINT3(sketch.Points[1].Position, 0, 10, 0);
-    EXPECT_POINT3(sketch.Points[2].Position, 0, 0, 0); // the merged ends
-    EXPECT_POINT3(sketch.Points[3].Position, 10, 0, 0); // the former second point
-    EXPECT_EQ(sketch.Selected, -1);
-    EXPECT_EQ(history.UndoLevels, 2);
+    // Wherever the loop is opened, one open curve results that starts at the
+    // point, with the merged ends inside it; nothing of the loop is left over.
+    const std::vector<WSketchPoint> square = {Pt(Move, 0, 0), Pt(Line, 10, 0), Pt(Line, 10, 10), Pt(Line, 0, 10),
+                                              Pt(Line, 0, 0)};
+    std::vector<WSketchPoint> followed = {Pt(Move, 0, 0), Pt(Line, 10, 0), Pt(Line, 10, 10), Pt(Line, 0, 0),
+                                          Pt(Move, 50, 50), Pt(Line, 60, 60)};
+    struct Case
+    {
+        const char* what;
+        std::vector<WSketchPoint> points;
+        int32_t index;
+        std::string kinds;
+        std::vector<MPoint3> positions;
+    };
+    const Case cases[] = {
+        {"third point", square, 2, "MLLL", {{10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}}},
+        {"second point", square, 1, "MLLL", {{10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}},
+        {"last but one point", square, 3, "MLLL", {{0, 10, 0}, {0, 0, 0}, {10, 0, 0}, {10, 10, 0}}},
+        {"closing point before another curve", followed, 3, "MLLML",
+         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {50, 50, 0}, {60, 60, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sketch.PointCount = 0;
+        ASSERT_TRUE(sketch.EnsureCapacity(int32_t(c.points.size())));
+        for (const WSketchPoint& p : c.points)
+            sketch.Points[sketch.PointCount++] = p;
+        sketch.Selected = c.index;
+        const int32_t levels = history.UndoLevels;
+        WSketchPoint p = sketch.Points[c.index];
+        p.Kind = Move;
+        sketch.SetPoint(c.index, p);
+        EXPECT_EQ(Kinds(), c.kinds);
+        ASSERT_EQ(size_t(sketch.PointCount), c.positions.size());
+        for (size_t i = 0; i < c.positions.size(); ++i)
+            EXPECT_POINT3(sketch.Points[int32_t(i)].Position, c.positions[i].x, c.positions[i].y, c.positions[i].z);
+        EXPECT_EQ(sketch.Selected, -1);
+        EXPECT_EQ(history.UndoLevels, levels + 1);
+    }
 }
 
 TEST_F(SketchTest, SwitchingAlignOnTurnsTheInHandleOpposite)
