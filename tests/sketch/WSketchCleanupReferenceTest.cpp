@@ -17,6 +17,18 @@ struct Result
     bool ok;
 };
 
+// Field by field and bit for bit (so a NaN matches itself), never the whole
+// record: its padding bytes hold whatever the memory held before.
+bool SameBits(const WSketchPoint& a, const WSketchPoint& b)
+{
+    const MPoint3* const fa[] = {&a.Position, &a.HandleIn, &a.HandleOut, &a.Roll};
+    const MPoint3* const fb[] = {&b.Position, &b.HandleIn, &b.HandleOut, &b.Roll};
+    for (int i = 0; i < 4; ++i)
+        if (std::memcmp(fa[i], fb[i], sizeof(MPoint3)) != 0)
+            return false;
+    return a.Align == b.Align && a.Kind == b.Kind;
+}
+
 void Erase(std::vector<WSketchPoint>& p, size_t i, size_t n = 1)
 {
     p.erase(p.begin() + std::ptrdiff_t(i), p.begin() + std::ptrdiff_t(i + n));
@@ -176,7 +188,7 @@ TEST_F(SketchTest, CleanupMatchesTheRulesOnRandomSketches)
         ASSERT_EQ(ok, expected.ok);
         ASSERT_EQ(size_t(s.PointCount), expected.points.size());
         for (size_t i = 0; i < expected.points.size(); ++i)
-            ASSERT_EQ(std::memcmp(&s.Points[int32_t(i)], &expected.points[i], sizeof(WSketchPoint)), 0) << "point " << i;
+            ASSERT_TRUE(SameBits(s.Points[int32_t(i)], expected.points[i])) << "point " << i;
         ASSERT_EQ(FakePlatform::Get().debugLines, expected.lines);
     }
 }
