@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 // --- MTracePolygon -----------------------------------------------------------
 
@@ -349,9 +350,164 @@ bool MTracePolygon::Simplify(int window, float tolerance)
     return s.Run(window, tolerance, from);
 }
 
+namespace {
+
+// The directions of the lines through a point that pass within a distance
+// of every point seen so far, as an arc of unit vectors from lo to hi
+// (counter-clockwise, under 180 degrees; a line is taken by its direction on
+// the side of the first point that narrowed the arc).
+class LineCone
+{
+public:
+    explicit LineCone(double radius) : r_(radius), r2_(radius * radius) {}
+
+    // Narrows the arc by the point at v from the apex; false when no line
+    // is left. Points nearer than twice the distance are passed over: what
+    // is left is then too wide, never too narrow.
+    bool Add(double vx, double vy)
+    {
+        const double d2 = vx * vx + vy * vy;
+        if (d2 < 4.0 * r2_)
+            return true;
+        if (set_ && vx * (lox_ + hix_) + vy * (loy_ + hiy_) < 0.0) {
+            vx = -vx;
+            vy = -vy;
+        }
+        const double d = std::sqrt(d2), c = std::sqrt(d2 - r2_) / d2, s = r_ / d2;
+        // v turned by -alpha and +alpha, alpha = asin(r / d), as unit vectors.
+        const double ax = vx * c + vy * s, ay = -vx * s + vy * c;
+        const double bx = vx * c - vy * s, by = vx * s + vy * c;
+        (void)d;
+        if (!set_) {
+            lox_ = ax, loy_ = ay, hix_ = bx, hiy_ = by;
+            set_ = true;
+            return true;
+        }
+        if (lox_ * ay - loy_ * ax > 0.0)
+            lox_ = ax, loy_ = ay;
+        if (hix_ * by - hiy_ * bx < 0.0)
+            hix_ = bx, hiy_ = by;
+        return lox_ * hiy_ - loy_ * hix_ >= 0.0;
+    }
+
+private:
+    double r_, r2_;
+    bool set_ = false;
+    double lox_ = 0, loy_ = 0, hix_ = 0, hiy_ = 0;
+};
+
+// The widest window that can pass anywhere on the polygon (at most
+// `widest`): scans of wider windows would remove nothing and are skipped.
+// A window passes only if each point up to its chord's end lies within the
+// limit, sqrt(2 t), plus the distance operation's error, 24 / chord length
+// + 0.002, of the chord's line (for the corners of a picture up to 2050:
+// see FarFromChord4); with a chord of no length, within the limit of its
+// start. For chords of 32 and longer, then, the points must lie within 2.2
+// (t = 1) of some line through the window's first point. Shorter chords end
+// within 32 of their start: those windows are found through a grid of the
+// points and held to the rule for their middle point.
+int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
+{
+    const int n = poly.pointCount;
+    if (n < 3 || widest <= 2)
+        return widest;
+    int maxX = 0, maxY = 0;
+    for (int k = 0; k < n; ++k) {
+        const MTracePoint& p = poly.points[k];
+        if (p.x < 0 || p.y < 0 || p.x > MTracer::MaxSide + 2 || p.y > MTracer::MaxSide + 2)
+            return widest;
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    constexpr int ShortChord = 32;
+    const double limit = std::sqrt(2.0 * double(tolerance)) * 1.0001 + 0.002;
+    const double longRadius = (limit + 24.0 / ShortChord) * 1.01 + 0.01;
+    auto at = [&](int k) { return poly.points[k % n]; };
+
+    // Long chords: the first offset k at which no line through point s stays
+    // near points s + 1 .. s + k; a quick look at two points first tells
+    // when that comes at best + 1 or before.
+    int best = 2;
+    for (int s = 0; s < n && best < widest; ++s) {
+        const MTracePoint a = at(s);
+        if (best + 1 <= widest) {
+            LineCone quick(longRadius);
+            const MTracePoint m = at(s + (best + 1) / 2), e = at(s + best + 1);
+            if (!quick.Add(m.x - a.x, m.y - a.y) || !quick.Add(e.x - a.x, e.y - a.y))
+                continue;
+        }
+        LineCone cone(longRadius);
+        int k = 1;
+        while (k <= widest) {
+            const MTracePoint p = at(s + k);
+            if (!cone.Add(p.x - a.x, p.y - a.y))
+                break;
+            ++k;
+        }
+        best = std::max(best, k - 1);
+    }
+    if (best >= widest)
+        return widest;
+
+    // Short chords: the points by grid cell, each cell's list in index order.
+    const int columns = maxX / ShortChord + 1, rows = maxY / ShortChord + 1;
+    std::vector<int> first(size_t(columns) * size_t(rows) + 1, 0);
+    std::vector<int> order(static_cast<size_t>(n));
+    auto cellOf = [&](const MTracePoint& p) { return (p.y / ShortChord) * columns + p.x / ShortChord; };
+    for (int k = 0; k < n; ++k)
+        ++first[size_t(cellOf(poly.points[k])) + 1];
+    for (size_t c = 1; c < first.size(); ++c)
+        first[c] += first[c - 1];
+    {
+        std::vector<int> fill(first.begin(), first.end() - 1);
+        for (int k = 0; k < n; ++k)
+            order[size_t(fill[size_t(cellOf(poly.points[k]))]++)] = k;
+    }
+    auto possible = [&](int s, int w) {
+        const MTracePoint a = at(s), b = at(s + w), m = at(s + 1 + (w - 1) / 2);
+        const double ux = b.x - a.x, uy = b.y - a.y, vx = m.x - a.x, vy = m.y - a.y;
+        const double length2 = ux * ux + uy * uy;
+        if (length2 >= double(ShortChord) * ShortChord)
+            return false;  // a long chord: ruled out above
+        if (length2 == 0.0)
+            return std::sqrt(vx * vx + vy * vy) <= limit * 1.01 + 0.01;
+        const double length = std::sqrt(length2);
+        return std::fabs(ux * vy - uy * vx) / length <= (limit + 24.0 / length + 0.002) * 1.01 + 0.01;
+    };
+    for (int s = 0; s < n && best < widest; ++s) {
+        const MTracePoint a = at(s);
+        const int cx = a.x / ShortChord, cy = a.y / ShortChord;
+        for (int y = std::max(0, cy - 1); y <= std::min(rows - 1, cy + 1); ++y)
+            for (int x = std::max(0, cx - 1); x <= std::min(columns - 1, cx + 1); ++x) {
+                const int* lo = order.data() + first[size_t(y * columns + x)];
+                const int* hi = order.data() + first[size_t(y * columns + x) + 1];
+                // Indices s + best + 1 .. s + widest, which may run past the end.
+                auto visit = [&](int from, int to, int shift) {
+                    for (const int* j = std::lower_bound(lo, hi, from); j != hi && *j <= to; ++j) {
+                        const int w = *j + shift - s;
+                        if (w > best && w <= widest && possible(s, w))
+                            best = w;
+                    }
+                };
+                const int from = s + best + 1, to = s + widest;
+                if (to < n)
+                    visit(from, to, 0);
+                else {
+                    if (from < n)
+                        visit(from, n - 1, 0);
+                    visit(std::max(0, from - n), to - n, n);
+                }
+            }
+    }
+    return std::min(best, widest);
+}
+
+} // namespace
+
 void MTracePolygon::SimplifyAll(int widest, float tolerance)
 {
     Simplifier s(*this);
+    widest = WidestPassingWindow(*this, widest, tolerance);
     for (int window = widest; window >= 2; --window) {
         int from = 1;
         while (s.Run(window, tolerance, from)) {

@@ -156,15 +156,57 @@ bool PlainSimplify(std::vector<MTracePoint>& p, int window, float t)
     return false;
 }
 
+// The simplification of SimplifyAll and of the plain rule, side by side.
+void ExpectSameSimplification(const std::vector<MTracePoint>& pts, float t)
+{
+    MTracePolygon fast = Polygon(pts);
+    const int widest = std::min(int(pts.size()) / 4, 500);
+    fast.SimplifyAll(widest, t);
+    std::vector<MTracePoint> plain = pts;
+    for (int window = widest; window >= 2; --window)
+        while (PlainSimplify(plain, window, t)) {
+        }
+    ASSERT_LT(fast.pointCount, int(pts.size()));
+    std::vector<std::pair<int, int>> expected;
+    for (const MTracePoint& q : plain)
+        expected.push_back({q.x, q.y});
+    EXPECT_EQ(Points(fast), expected);
+}
+
+// Points along the outline through the corners, about a step apart, moved
+// off the line by up to `jitter` (a fixed sequence).
+std::vector<MTracePoint> Outline(const std::vector<std::pair<double, double>>& corners, double step, double jitter,
+                                 unsigned seed)
+{
+    std::vector<MTracePoint> pts;
+    unsigned state = seed;
+    for (size_t c = 0; c < corners.size(); ++c) {
+        auto [x0, y0] = corners[c];
+        auto [x1, y1] = corners[(c + 1) % corners.size()];
+        const double length = std::hypot(x1 - x0, y1 - y0);
+        const int steps = std::max(1, int(length / step));
+        for (int k = 0; k < steps; ++k) {
+            state = state * 214013u + 2531011u;
+            const double off = (double((state >> 16) % 1001) / 1000.0 * 2.0 - 1.0) * jitter;
+            const double f = double(k) / steps;
+            const double nx = -(y1 - y0) / length, ny = (x1 - x0) / length;
+            MTracePoint p{int(std::lround(x0 + (x1 - x0) * f + nx * off)), int(std::lround(y0 + (y1 - y0) * f + ny * off))};
+            if (pts.empty() || !(pts.back() == p))
+                pts.push_back(p);
+        }
+    }
+    return pts;
+}
+
 TEST(MTracePolygonTest, SimplifyAllRemovesWhatThePlainRuleRemoves)
 {
-    // Wobbly outlines up to the far corner of a 2048 picture, where the float
+    // Wobbly circles up to the far corner of a 2048 picture, where the float
     // distance is at its least exact, small ones (short chords) and large
     // ones, with windows falling on both sides of the limits.
     const double radii[] = {12, 40, 150, 300, 600, 1000};
     for (int seed = 1; seed <= 6; ++seed)
         for (float t : {1.0f, 2.0f, 4.0f}) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " tolerance " << t);
+            SCOPED_TRACE(testing::Message() << "circle " << seed << " tolerance " << t);
             std::vector<MTracePoint> pts;
             unsigned state = unsigned(seed);
             const double r0 = radii[seed - 1];
@@ -176,19 +218,21 @@ TEST(MTracePolygonTest, SimplifyAllRemovesWhatThePlainRuleRemoves)
                 pts.push_back({int(std::lround(2047 - r0 - 3 + r * std::cos(a))),
                                int(std::lround(2047 - r0 - 3 + r * std::sin(a)))});
             }
-            MTracePolygon fast = Polygon(pts);
-            const int widest = std::min(count / 4, 500);
-            fast.SimplifyAll(widest, t);
-            std::vector<MTracePoint> plain = pts;
-            for (int window = widest; window >= 2; --window)
-                while (PlainSimplify(plain, window, t)) {
-                }
-            ASSERT_LT(fast.pointCount, count);
-            std::vector<std::pair<int, int>> expected;
-            for (const MTracePoint& q : plain)
-                expected.push_back({q.x, q.y});
-            EXPECT_EQ(Points(fast), expected);
+            ExpectSameSimplification(pts, t);
         }
+    // Long straight sides, where wide windows pass; a thin spike and a hairpin,
+    // where windows go out and come back to a short chord.
+    const std::vector<std::vector<std::pair<double, double>>> shapes = {
+        {{1300, 1300}, {2040, 1300}, {2040, 2040}, {1300, 2040}},
+        {{1500, 1500}, {2040, 1500}, {2040, 1503}, {1600, 1503}, {1600, 2000}, {1500, 2000}},
+        {{1000, 1800}, {1900, 1800}, {1900, 1830}, {1010, 1806}, {1900, 1812}, {1900, 1840}, {1000, 1840}},
+    };
+    for (size_t k = 0; k < shapes.size(); ++k)
+        for (float t : {1.0f, 2.0f, 4.0f})
+            for (double jitter : {0.6, 1.5}) {
+                SCOPED_TRACE(testing::Message() << "shape " << k << " tolerance " << t << " jitter " << jitter);
+                ExpectSameSimplification(Outline(shapes[k], 1.4, jitter, unsigned(k + 3)), t);
+            }
 }
 
 // --- Whole pictures --------------------------------------------------------------
