@@ -195,4 +195,44 @@ TEST_F(StartupTest, ClosingWritesTheSettingsFileWithTheWindowRectangle)
     EXPECT_EQ(Settings->WindowRect.bottom, 560);
 }
 
+// Files named on the command line.
+std::string WriteTestFile(const std::string& name, const std::string& bytes)
+{
+    std::string path = MakeTestFolder("cmdline") + "/" + name;
+    WriteBytes(path, bytes);
+    return path;
+}
+
+const char* const SquareEps = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: 0 0 10 10\r\n0 0 moveto\r\n10 0 lineto\r\n"
+                              "10 10 lineto\r\n0 10 lineto\r\n0 0 lineto\r\nstroke\r\n%%EOF\r\n";
+
+TEST_F(StartupTest, CommandLineOpensEpsInAnyCaseAndTakesOnlyTheFirstName)
+{
+    std::string eps = WriteTestFile("LOOP.EPS", SquareEps);
+    std::string other = WriteTestFile("other.eps", SquareEps);
+    Start({QStringLiteral("quandorexis"), QString::fromStdString(eps), QString::fromStdString(other)});
+    EXPECT_EQ(Sketch->PointCount, 5);
+    EXPECT_EQ(CurrentSketchPath.ToUtf8(), eps);
+    EXPECT_EQ(CurrentEditMode, EditSketch);
+    EXPECT_EQ(MainWindow->windowTitle(), QStringLiteral("Quandorexis - LOOP.EPS (5 points) [EDIT SKETCH]"));
+}
+
+TEST_F(StartupTest, CommandLineElementFileOpensUntitled)
+{
+    std::string qs = WriteTestFile("track.qs", "Quandorexis\r\nElement\t\"Straight line\"\t10\r\n");
+    Start({QStringLiteral("quandorexis"), QString::fromStdString(qs)});
+    EXPECT_GT(Sketch->PointCount, 1);
+    EXPECT_TRUE(CurrentSketchPath.IsEmpty());
+    EXPECT_NE(MainWindow->windowTitle().indexOf(QStringLiteral("Untitled")), -1);
+}
+
+TEST_F(StartupTest, CommandLinePictureIsIgnoredWithoutAMessage)
+{
+    std::string png = WriteTestFile("photo.png", "not really a picture");
+    Start({QStringLiteral("quandorexis"), QString::fromStdString(png)});
+    EXPECT_EQ(Sketch->PointCount, 0);
+    EXPECT_EQ(CurrentEditMode, DrawFreehand);
+    EXPECT_TRUE(FakePlatform::Get().messages.empty());
+}
+
 } // namespace
