@@ -850,6 +850,11 @@ void MEpsOperatorTable::MoveAlias(const MString& alias, int32_t list)
 {
     if (list < 0 || list >= OpListCount)
         return;
+    // Already an alias of that list: moving it again changes nothing a line
+    // can see, and a file that repeats its definitions would otherwise grow
+    // the lists by one entry per line and be read in quadratic time.
+    if (!alias.IsEmpty() && Find(alias.View()) == list)
+        return;
     for (MVector<MString>& l : lists_)
         for (MString& entry : l)
             if (!entry.IsEmpty() && entry == alias)

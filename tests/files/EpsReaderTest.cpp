@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -618,6 +619,26 @@ TEST(EpsReaderTest, TokenSoupsReadSafelyAndAlikeInBothLineReaders)
     }
     // The soups do reach the operator rules.
     EXPECT_GT(totalElements, 600);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EpsReaderTest, RepeatedDefinitionsAreReadInLinearTime)
+{
+    // A prolog pasted over and over must not make the reading quadratic in
+    // its lines: tens of thousands of definitions read in well under a second.
+    std::string text = "0 0 moveto\n";
+    for (int i = 0; i < 40000; ++i)
+        text += i % 2 ? "/l/lineto\n" : "/c { curveto } bd\n";
+    text += "1 1 l\n2 2 3 3 4 4 c\n";
+    const auto start = std::chrono::steady_clock::now();
+    MEpsPath p = Read(text);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    ExpectEnds(p, {{Start, {0, 0, 0}}, {Straight, {1, 1, 0}}, {Cubic, {4, 4, 0}}});
+    EXPECT_LT(elapsed, 2000);
 }
 
 } // namespace
