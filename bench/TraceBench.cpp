@@ -6,6 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(QX_HAVE_POTRACELIB)
+#include <potracelib.h>
+
+#include <climits>
+#include <vector>
+#endif
+
 namespace {
 
 const MImage& BenchPicture()
@@ -48,6 +55,36 @@ void BM_TraceOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TraceOnly)->Unit(benchmark::kMillisecond);
+
+#if defined(QX_HAVE_POTRACELIB)
+// The external tracer on the same bitmap, in process: what the built-in
+// trace is measured against.
+void BM_PotraceLibrary(benchmark::State& state)
+{
+    const std::vector<unsigned char> bits = tracebench::Bits();
+    constexpr int wordBits = int(sizeof(potrace_word) * CHAR_BIT);
+    const int dy = (tracebench::Side + wordBits - 1) / wordBits;
+    std::vector<potrace_word> map(size_t(dy) * tracebench::Side, 0);
+    for (int y = 0; y < tracebench::Side; ++y)
+        for (int x = 0; x < tracebench::Side; ++x)
+            if (bits[size_t(y) * tracebench::Side + x])
+                map[size_t(y) * dy + x / wordBits] |= potrace_word(1) << (wordBits - 1 - x % wordBits);
+    potrace_bitmap_t bitmap{tracebench::Side, tracebench::Side, dy, map.data()};
+    potrace_param_t* param = potrace_param_default();
+    int paths = 0;
+    for (auto _ : state) {
+        potrace_state_t* traced = potrace_trace(param, &bitmap);
+        paths = 0;
+        for (potrace_path_t* p = traced ? traced->plist : nullptr; p; p = p->next)
+            ++paths;
+        potrace_state_free(traced);
+        benchmark::DoNotOptimize(paths);
+    }
+    state.counters["polygons"] = paths;
+    potrace_param_free(param);
+}
+BENCHMARK(BM_PotraceLibrary)->Unit(benchmark::kMillisecond);
+#endif
 
 } // namespace
 

@@ -559,15 +559,20 @@ bool MTracer::LoadImage(MImage& picture)
     maskWidth = int32_t(w) + 2;
     maskHeight = int32_t(h) + 2;
     const int cells = maskWidth * maskHeight;
-    if (!mask.SetSize(cells, false) || !region.SetSize(cells, false) || !regionCells_.SetSize(cells, false)) {
+    // The two lists are only written as far as a contour needs them.
+    if (!mask.SetSize(cells, false) || !region.SetSize(cells, false) || !regionCells_.SetSize(cells, false) ||
+        !spans_.SetSize(cells, false)) {
         mask.SetSize(0);
         region.SetSize(0);
         regionCells_.SetSize(0);
+        spans_.SetSize(0);
         return false;
     }
     std::fill(mask.begin(), mask.end(), 0);
     std::fill(region.begin(), region.end(), 0);
     regionCount_ = 0;
+    spanCount_ = 0;
+    spanCellCount_ = 0;
     allTransparent = true;
     allOpaque = true;
 
@@ -805,7 +810,11 @@ bool MTracer::TraceContour()
 
     for (int k = 0; k < regionCount_; ++k)
         region[regionCells_[k]] = 0;
+    for (int k = 0; k < spanCount_; ++k)
+        std::memset(region.Data() + spans_[k].start, 0, size_t(spans_[k].length));
     regionCount_ = 0;
+    spanCount_ = 0;
+    spanCellCount_ = 0;
     seedCount = 0;
 
     int j = scanColumn, i = scanRow, dir = direction;
@@ -860,9 +869,17 @@ bool MTracer::TraceContour()
                 FloodFill(seeds[k]);
     for (int k = 0; k < regionCount_; ++k)
         mask[regionCells_[k]] ^= 1;
+    for (int k = 0; k < spanCount_; ++k) {
+        unsigned char* run = mask.Data() + spans_[k].start;
+        for (int32_t c = 0; c < spans_[k].length; ++c)
+            run[c] ^= 1;
+    }
     return true;
 }
 
+// Fills the region buffer from the seed up to the marked cells. The fill
+// runs along rows, the way the buffer lies in memory: which cells it reaches
+// does not depend on the order it visits them in.
 void MTracer::FloodFill(MTracePoint seed)
 {
     int top = 0;
@@ -876,35 +893,39 @@ void MTracer::FloodFill(MTracePoint seed)
     };
     if (!push(seed.x, seed.y))
         return;
-    const int W = maskWidth;
+    const int W = maskWidth, H = maskHeight;
     unsigned char* reg = region.Data();
     while (top > 0) {
-        MTracePoint p = stack_[--top];
-        const int x = p.x;
-        int y = p.y;
-        if (reg[y * W + x])
+        const MTracePoint p = stack_[--top];
+        const int y = p.y;
+        unsigned char* row = reg + y * W;
+        int x = p.x;
+        if (row[x])
             continue;  // filled by another run since it was pushed
-        while (y > 0 && !reg[(y - 1) * W + x])
-            --y;
-        bool leftOpen = true, rightOpen = true;
-        for (; y < maskHeight && !reg[y * W + x]; ++y) {
-            MarkRegion(y * W + x);
-            if (x > 0) {
-                if (!reg[y * W + x - 1]) {
-                    if (leftOpen && !push(x - 1, y))
+        while (x > 0 && !row[x - 1])
+            --x;
+        bool upOpen = true, downOpen = true;
+        const int runStart = x;
+        for (; x < W && !row[x]; ++x) {
+            row[x] = 1;
+            if (y > 0) {
+                if (!row[x - W]) {
+                    if (upOpen && !push(x, y - 1))
                         return;
-                    leftOpen = false;
+                    upOpen = false;
                 } else
-                    leftOpen = true;
+                    upOpen = true;
             }
-            if (x + 1 < W) {
-                if (!reg[y * W + x + 1]) {
-                    if (rightOpen && !push(x + 1, y))
+            if (y + 1 < H) {
+                if (!row[x + W]) {
+                    if (downOpen && !push(x, y + 1))
                         return;
-                    rightOpen = false;
+                    downOpen = false;
                 } else
-                    rightOpen = true;
+                    downOpen = true;
             }
         }
+        spans_[spanCount_++] = Span{y * W + runStart, x - runStart};
+        spanCellCount_ += x - runStart;
     }
 }

@@ -93,9 +93,8 @@ public:
     int NextDirection(int j, int i, int dir) const;
     void FloodFill(MTracePoint seed);
 
-    // Cells of the region marked by the contour being traced, in the order
-    // they were marked (each once).
-    int RegionCellCount() const { return regionCount_; }
+    // Cells of the region marked by the contour being traced (each once).
+    int RegionCellCount() const { return regionCount_ + spanCellCount_; }
 
 private:
     unsigned char Cell(int x, int y) const
@@ -107,7 +106,16 @@ private:
     MTracePolygon* NewPolygon();
     void TraceSmallMask();
 
-    MVector<int32_t> regionCells_;  // indexes of the marked region cells
+    // The region cells of a contour: the walk's one by one, the fill's as runs
+    // along rows (start index, length).
+    struct Span
+    {
+        int32_t start, length;
+    };
+    MVector<int32_t> regionCells_;
     int32_t regionCount_ = 0;
+    MVector<Span> spans_;
+    int32_t spanCount_ = 0;
+    int32_t spanCellCount_ = 0;
     MVector<MTracePoint> stack_;    // the flood fill's work list
 };
