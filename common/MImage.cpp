@@ -20,9 +20,30 @@ float HalfToFloat(uint16_t h)
     return glm::unpackHalf1x16(h);
 }
 
+// glm's packing rounds halfway cases up; pictures need the standard
+// round-to-nearest-even, so that averages of half pixels land where every
+// other IEEE conversion puts them.
 uint16_t FloatToHalf(float f)
 {
-    return glm::packHalf1x16(f);
+    const uint32_t x = std::bit_cast<uint32_t>(f);
+    const uint32_t sign = (x >> 16) & 0x8000u;
+    const uint32_t magnitude = x & 0x7FFFFFFFu;
+    if (magnitude > 0x7F800000u) // NaN stays a (quiet) NaN
+        return uint16_t(sign | 0x7E00u | ((magnitude >> 13) & 0x03FFu));
+    if (magnitude >= 0x477FF000u) // 65520 and above, infinity too
+        return uint16_t(sign | 0x7C00u);
+    auto roundShift = [](uint32_t value, int shift) {
+        uint32_t q = value >> shift, rest = value & ((1u << shift) - 1), halfway = 1u << (shift - 1);
+        return rest > halfway || (rest == halfway && (q & 1)) ? q + 1 : q;
+    };
+    if (magnitude < 0x38800000u) { // below 2^-14: a subnormal half (or 0)
+        if (magnitude < 0x33000000u)
+            return uint16_t(sign);
+        const int exponent = int(magnitude >> 23);
+        return uint16_t(sign | roundShift((magnitude & 0x007FFFFFu) | 0x00800000u, 126 - exponent));
+    }
+    // Rebias the exponent; a carry out of the mantissa moves into it.
+    return uint16_t(sign | roundShift(magnitude - 0x38000000u, 13));
 }
 
 namespace {

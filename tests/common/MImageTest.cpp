@@ -132,6 +132,48 @@ TEST(MImageTest, HalfToByteAndWord)
     EXPECT_EQ(HalfToFloat(Half(0.99609375f)), 0.99609375f);
 }
 
+TEST(MImageTest, FloatToHalfRoundsToNearestEven)
+{
+    // Exact halfway cases go to the even neighbour, like the standard
+    // conversion; anything past halfway goes up.
+    struct Case
+    {
+        float f;
+        uint16_t half;
+    } cases[] = {
+        {1.0f, 0x3C00},
+        {1.0f + 0x1p-11f, 0x3C00},                 // halfway between 1 and its successor: even 1
+        {1.0f + 3 * 0x1p-11f, 0x3C02},             // halfway above an odd half: up to even
+        {1.0f + 0x1p-11f + 0x1p-20f, 0x3C01},      // past halfway
+        {-(1.0f + 0x1p-11f), 0xBC00},
+        {0.99609375f, 0x3BF8},                     // 255 / 256, exact
+        {65504.0f, 0x7BFF},                        // the largest half
+        {65519.0f, 0x7BFF},
+        {65520.0f, 0x7C00},                        // halfway to the next power: infinity
+        {1e10f, 0x7C00},
+        {std::numeric_limits<float>::infinity(), 0x7C00},
+        {0x1p-14f, 0x0400},                        // the smallest normal half
+        {0x1p-24f, 0x0001},                        // the smallest subnormal
+        {0x1p-25f, 0x0000},                        // halfway to it: even 0
+        {0x1p-25f + 0x1p-35f, 0x0001},
+        {3 * 0x1p-25f, 0x0002},                    // halfway between subnormals 1 and 2: even 2
+        {0x1p-14f - 0x1p-25f, 0x0400},             // rounds up into the normals
+        {0.0f, 0x0000},
+        {-0.0f, 0x8000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FloatToHalf(c.f), c.half) << c.f;
+    uint16_t nan = FloatToHalf(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(nan & 0x7C00, 0x7C00);
+    EXPECT_NE(nan & 0x03FF, 0);
+    // Every half survives the round trip through float.
+    for (uint32_t h = 0; h < 0x10000; ++h) {
+        if ((h & 0x7C00) == 0x7C00 && (h & 0x03FF))
+            continue; // NaN
+        ASSERT_EQ(FloatToHalf(HalfToFloat(uint16_t(h))), h) << std::hex << h;
+    }
+}
+
 TEST(MImageTest, ColourToPixelAndBack)
 {
     uint8_t p[8];
@@ -377,6 +419,15 @@ TEST(MImageTest, ResamplingWithAlphaKeepsColoursOutOfTransparentSamples)
     MRgbaHalf hv = h1.GetPixel(0, 0).half;
     EXPECT_EQ(HalfToFloat(hv.r), 0.5f);
     EXPECT_EQ(HalfToFloat(hv.a), 0.75f);
+    // An average that falls exactly between two halves takes the even one.
+    MImage tie = Filled(4, 1, MPixelType::RgbHalf, [](int x, int) {
+        bool odd = x % 2;
+        return ColourHalf(odd ? 1.0f + 0x1p-10f : 1.0f, 1.0f + 0x1p-10f, odd ? 1.0f + 0x1p-9f : 1.0f + 0x1p-10f);
+    });
+    MRgbaHalf t = MImage(tie, 2, 1, MPixelType::RgbHalf).GetPixel(0, 0).half;
+    EXPECT_EQ(t.r, 0x3C00);
+    EXPECT_EQ(t.g, 0x3C01);
+    EXPECT_EQ(t.b, 0x3C02);
 }
 
 TEST(MImageTest, ResamplingEdgeCases)
