@@ -212,6 +212,9 @@ bool MImage::LoadDds(MImage& picture, const MString& path)
             return false;
         dataOffset += 20;
         format = Get32(ext);
+        // Our codes for the old-style layouts are not DXGI formats.
+        if (format >= LegacyR8G8B8X8)
+            format = 0;
         uint32_t dimension = Get32(ext + 4), misc = Get32(ext + 8);
         arraySize = Get32(ext + 12);
         // A cube map is an array of six faces per item.

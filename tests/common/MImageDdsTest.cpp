@@ -96,6 +96,8 @@ TEST(MImageDdsTest, RefusedTextures)
         {"old-style cube map", legacyCube},
         {"R32G32B32A32_FLOAT", Dx10(2)},
         {"R8G8B8A8_UNORM_SRGB", Dx10(29)},
+        {"DXGI value 0x10000", Dx10(0x10000)},
+        {"DXGI value 0x10001", Dx10(0x10001)},
         {"BC1_UNORM_SRGB", Dx10(72)},
         {"5-6-5 bits", Masks(16, 0xF800, 0x7E0, 0x1F, 0)},
         {"unknown code", Legacy(FourCc("ABCD"))},
