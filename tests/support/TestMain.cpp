@@ -32,6 +32,15 @@ class FreshPlatform : public ::testing::EmptyTestEventListener
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// libx265, which the HEIC encoder drives, keeps a block from every encoder it
+// opens even after it is closed; not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
+#endif
+
 const std::string& TestTempFolder()
 {
     return tempFolder;
