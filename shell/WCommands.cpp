@@ -80,7 +80,6 @@ bool IsCommandBuilt(int command)
 {
     switch (command) {
     case CmdSaveAs:
-    case CmdTraceBitmap:
     case CmdWindowPoint:
     case CmdWindowElement:
     case CmdWindowMode:
@@ -129,6 +128,10 @@ void RunCommand(int command)
             ShowMessage(MString(u"The sketch is empty"), MessageStyle::Error);
         else
             SaveSketch();
+        break;
+    case CmdTraceBitmap:
+        if (AskSaveChanges())
+            TraceBitmap();
         break;
     case CmdLoadBackground:
         LoadBackgroundPicture();

@@ -17,6 +17,9 @@ void OpenSketch(const MString& path);
 bool AskSaveChanges();
 // Saves to the current path, or to a newly chosen one.
 bool SaveSketch();
+// Asks for a picture and traces it into the sketch with the tracer the
+// options name (built-in when none).
+void TraceBitmap();
 
 // The standard views of the VIEW menu, by yaw and pitch.
 void StandardView(float yaw, float pitch);

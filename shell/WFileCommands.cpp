@@ -3,10 +3,12 @@
 #include "common/Platform.h"
 #include "files/SketchEps.h"
 #include "files/SketchImport.h"
+#include "files/TraceBitmap.h"
 #include "shell/WApp.h"
 #include "sketch/SelectFile.h"
 #include "shell/WTitleMenus.h"
 #include "sketch/EditMode.h"
+#include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "sketch/WView.h"
 
@@ -78,4 +80,29 @@ bool SaveSketch()
     CurrentSketchPath = path;
     UpdateTitle();
     return result;
+}
+
+void TraceBitmap()
+{
+    if (!Sketch)
+        return;
+    const MString path = SelectFile(FileDialogKind::SelectPicture);
+    if (path.IsEmpty())
+        return;
+    if (Settings) {
+        Settings->SaveSolid = true;
+        Settings->SaveRoll = false;
+    }
+    const MString tracer = Settings ? Settings->ExternalTracer : MString();
+    if (tracer.IsEmpty())
+        TraceBitmapBuiltIn(*Sketch, path);
+    else if (IsPotrace(tracer))
+        TraceBitmapExternal(*Sketch, path);
+    else
+        ShowMessage(MString(u"Unknown external tracer\n\n\"") + tracer + u"\"", MessageStyle::Error);
+    CurrentSketchPath = MString();
+    UpdateTitle();
+    FrontViewAfterLoad();
+    CurrentEditMode = EditSketch;
+    RefreshModeDisplay();
 }
