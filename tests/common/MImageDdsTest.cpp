@@ -266,6 +266,86 @@ TEST(MImageDdsTest, Bc7BlocksDecodeToKnownPixels)
     EXPECT_EQ(reserved.GetPixel(2, 2).c8, MColour(0, 0, 0, 0));
 }
 
+TEST(MImageDdsTest, Bc7RotationIndexSelectionAndThreeSubsets)
+{
+    // Mode 5: rotation 1 swaps red and alpha after interpolation. Colour
+    // endpoints 7 bits (red 127 and 0), alpha endpoints 8 bits (0 and 255);
+    // colour indices 2 bits, then alpha indices 2 bits (texel 0's 1 bit each).
+    BitWriter mode5;
+    mode5.Put(0x20, 6);
+    mode5.Put(1, 2); // rotation
+    for (uint32_t v : {127u, 0u, 0u, 0u, 0u, 0u}) // r0 r1 g0 g1 b0 b1
+        mode5.Put(v, 7);
+    mode5.Put(0, 8);
+    mode5.Put(255, 8);
+    for (int i = 0; i < 16; ++i)
+        mode5.Put(i == 1 ? 3 : 0, i == 0 ? 1 : 2);
+    for (int i = 0; i < 16; ++i)
+        mode5.Put(i == 0 ? 0 : i == 1 ? 1 : 3, i == 0 ? 1 : 2);
+    ASSERT_EQ(mode5.Position(), 128);
+
+    // Mode 4 with the index selection bit set: colour from the 3-bit set,
+    // alpha from the 2-bit set. Red 31 -> 0, green 0 -> 31, alpha 63 -> 0.
+    BitWriter mode4;
+    mode4.Put(0x10, 5);
+    mode4.Put(0, 2); // no rotation
+    mode4.Put(1, 1); // index selection
+    for (uint32_t v : {31u, 0u, 0u, 31u, 0u, 0u})
+        mode4.Put(v, 5);
+    mode4.Put(63, 6);
+    mode4.Put(0, 6);
+    for (int i = 0; i < 16; ++i) // the 2-bit set
+        mode4.Put(i == 1 ? 2 : 0, i == 0 ? 1 : 2);
+    for (int i = 0; i < 16; ++i) // the 3-bit set
+        mode4.Put(i == 1 ? 5 : i == 2 ? 7 : 0, i == 0 ? 2 : 3);
+    ASSERT_EQ(mode4.Position(), 128);
+
+    // Mode 2: three subsets in shape 0 (rows 0011 0011 0221 2222), 5-bit
+    // endpoints: subset 0 red, 1 green, 2 blue, each to black. Every index
+    // is 3 (black) except the anchors 0, 3 and 15, whose single bit gives 1.
+    BitWriter mode2;
+    mode2.Put(0x4, 3);
+    mode2.Put(0, 6);
+    for (uint32_t v : {31u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 31u, 0u, 0u, 0u, 0u, 0u, 0u, 0u, 31u, 0u})
+        mode2.Put(v, 5);
+    for (int i = 0; i < 16; ++i) {
+        bool anchor = i == 0 || i == 3 || i == 15;
+        mode2.Put(anchor ? 1 : 3, anchor ? 1 : 2);
+    }
+    ASSERT_EQ(mode2.Position(), 128);
+
+    // Weight 21 of 64 toward the second endpoint: (43 x 255 + 32) >> 6 = 171;
+    // weight 43: 84 from 255; weight 46 of 64: 72 and 183.
+    struct Texel
+    {
+        int index;
+        MColour colour; // b, g, r, a
+    };
+    struct Case
+    {
+        const char* what;
+        Bytes block;
+        std::vector<Texel> texels;
+    } cases[] = {
+        {"mode 5, rotation 1", mode5.Block(),
+         {{0, MColour(0, 0, 0, 255)}, {1, MColour(0, 0, 84, 0)}, {2, MColour(0, 0, 255, 255)},
+          {15, MColour(0, 0, 255, 255)}}},
+        {"mode 4, index selection", mode4.Block(),
+         {{0, MColour(0, 0, 255, 255)}, {1, MColour(0, 183, 72, 84)}, {2, MColour(0, 255, 0, 255)},
+          {9, MColour(0, 0, 255, 255)}}},
+        {"mode 2, shape 0", mode2.Block(),
+         {{0, MColour(0, 0, 171, 255)}, {1, MColour(0, 0, 0, 255)}, {2, MColour(0, 0, 0, 255)},
+          {3, MColour(0, 171, 0, 255)}, {9, MColour(0, 0, 0, 255)}, {14, MColour(0, 0, 0, 255)},
+          {15, MColour(171, 0, 0, 255)}}},
+    };
+    for (const Case& c : cases) {
+        MImage picture = LoadDds("bc7modes.dds", Dx10(98, 4, 4), c.block);
+        ASSERT_TRUE(picture.IsValid()) << c.what;
+        for (const Texel& t : c.texels)
+            EXPECT_EQ(picture.GetPixel(t.index % 4, t.index / 4).c8, t.colour) << c.what << ", texel " << t.index;
+    }
+}
+
 TEST(MImageDdsTest, EightBitPicturesAreSavedAsBc1)
 {
     // 5 x 6: the blocks at the right and bottom edges are padded.
