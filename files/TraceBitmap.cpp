@@ -80,6 +80,13 @@ bool TraceBitmapBuiltIn(WSketch& sketch, const MString& path)
         Settings->MaxLinesPerCurve = 100;
     }
 
+    // The fitted outlines are gathered and appended in one step: appending
+    // and recording each outline on its own regrows the sketch and copies it
+    // into an undo snapshot per outline, which for a speckled picture of
+    // thousands of outlines costs seconds, and the finishing step forgets
+    // those snapshots anyway.
+    MVector<WSketchPoint> traced;
+    int32_t tracedCount = 0;
     if (Recording) {
         WRecording& recorder = *Recording;
         for (int32_t i = 0; i < tracer.polygonCount && i < tracer.polygons.Count(); ++i) {
@@ -96,10 +103,17 @@ bool TraceBitmapBuiltIn(WSketch& sketch, const MString& path)
                 recorder.Closed = 1;
             }
             recorder.Finish();
-            sketch.AppendPoints(recorder.Points.Data(), recorder.PointCount);
+            const int32_t fitted = recorder.PointCount;
+            if (fitted > 0 && (tracedCount + fitted <= traced.Count() ||
+                               GrowPointArray(traced, tracedCount + std::max({1000, fitted, tracedCount})))) {
+                std::copy(recorder.Points.begin(), recorder.Points.begin() + fitted, traced.begin() + tracedCount);
+                tracedCount += fitted;
+            }
             EmptyRecorder(recorder);
         }
     }
+    if (tracedCount > 0)
+        sketch.AppendPoints(traced.Data(), tracedCount);
     return FinishSketchImport(sketch, true, true);
 }
 

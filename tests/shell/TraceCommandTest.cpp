@@ -144,6 +144,7 @@ TEST_F(TraceCommandTest, TracerChoiceAndWhatTheCommandLeaves)
         if (c.replaces) {
             EXPECT_GT(Sketch->PointCount, 4);
             EXPECT_FALSE(Sketch->Modified);
+            EXPECT_FALSE(MainWindow->IsCommandEnabled(CmdUndo));
         } else {
             EXPECT_EQ(Sketch->PointCount, 2);
         }
