@@ -402,9 +402,9 @@ private:
 // limit, sqrt(2 t), plus the distance operation's error, 24 / chord length
 // + 0.002, of the chord's line (for the corners of a picture up to 2050:
 // see FarFromChord4); with a chord of no length, within the limit of its
-// start. For chords of 32 and longer, then, the points must lie within 2.2
+// start. For chords of 12 and longer, then, the points must lie within 3.5
 // (t = 1) of some line through the window's first point. Shorter chords end
-// within 32 of their start: those windows are found through a grid of the
+// within 12 of their start: those windows are found through a grid of the
 // points and held to the rule for their middle point.
 int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
 {
@@ -419,7 +419,7 @@ int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
         maxX = std::max(maxX, p.x);
         maxY = std::max(maxY, p.y);
     }
-    constexpr int ShortChord = 32;
+    constexpr int ShortChord = 12;
     const double limit = std::sqrt(2.0 * double(tolerance)) * 1.0001 + 0.002;
     const double longRadius = (limit + 24.0 / ShortChord) * 1.01 + 0.01;
     auto at = [&](int k) { return poly.points[k % n]; };
