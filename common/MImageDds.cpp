@@ -247,6 +247,12 @@ bool MImage::LoadDds(MImage& picture, const MString& path)
         return false;
     if (dataBytes > MaxBytes || uint64_t(fileSize - dataOffset) < dataBytes || fileSize < dataOffset)
         return false;
+    // A small block-compressed file can describe a picture far above the
+    // cap: refuse it before reading and decoding, not after.
+    const uint64_t decodedBytesPerPixel =
+        format == R16G16B16A16_FLOAT || format == R16G16B16A16_UNORM || format == R16G16B16A16_UINT ? 8 : 4;
+    if (uint64_t(width) * height * decodedBytesPerPixel > MaxBytes)
+        return false;
     std::vector<uint8_t> data;
     try {
         data.resize(size_t(dataBytes));

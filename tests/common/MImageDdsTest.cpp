@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <filesystem>
+
 using namespace fixtures;
 
 namespace {
@@ -424,6 +428,26 @@ TEST(MImageDdsTest, DeepPicturesAreSavedUncompressed)
     EXPECT_EQ(HalfToFloat(v.r), 0.75f);
     EXPECT_EQ(HalfToFloat(v.b), 0.75f); // grey copied to r, g, b
     EXPECT_EQ(HalfToFloat(v.a), 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+// A block-compressed file of half a gigabyte (sparse on disk) that describes
+// a picture of 4 GiB: refused before its data is read or decoded.
+TEST(MImageDdsTest, HugeDecodedPictureIsRefusedBeforeReading)
+{
+    const uint32_t side = MImage::MaxSide;
+    DdsLayout layout = Dx10(71 /* BC1 */, side, side);
+    std::string file = WriteFile("huge.dds", DdsFile(layout, Bytes(8, 0)));
+    const uint64_t dataBytes = uint64_t(side / 4) * (side / 4) * 8;
+    std::filesystem::resize_file(file, 148 + dataBytes);
+
+    EXPECT_FALSE(MImage(PathOf(file)).IsValid());
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 300L * 1024) << "kilobytes at the peak";
 }
 
 } // namespace
