@@ -8,6 +8,7 @@
 #include "shell/WCommands.h"
 #include "shell/WMainWindow.h"
 #include "shell/WTitleMenus.h"
+#include "shell/WToolWindows.h"
 #include "sketch/EditMode.h"
 #include "sketch/WElement.h"
 #include "sketch/WElementType.h"
@@ -138,6 +139,14 @@ bool StartUp(const QStringList& args)
     InputWatcher = new WInputWatcher;
     qApp->installEventFilter(InputWatcher);
 
+    // The tool windows that were open at the last exit.
+    if (Settings && Settings->ShowWindow_Point)
+        WDialog_Info::Toggle();
+    if (Settings && Settings->ShowWindow_Element)
+        WDialog_Element::Toggle();
+    if (Settings && Settings->ShowWindow_Mode)
+        WDialog_Mode::Toggle();
+
     CurrentEditMode = DrawFreehand;
     if (Sketch)
         Sketch->Selected = -1;
@@ -178,6 +187,7 @@ void ShutDown()
     UndoHistory = nullptr;
     DeleteSingleton(Element);
     DeleteSingleton(Settings);
+    ReleaseToolWindows();
     ReleaseMainCanvas();
     RedrawTimer = nullptr; // owned by the main window
     delete MainWindow;
@@ -198,17 +208,34 @@ void SaveWindowLayout()
         if (r.isValid())
             Settings->WindowRect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     }
-    // The tool windows' flags and rectangles are stored by the tool windows'
-    // own code; without it the flags the file held stay as they were.
+    // A closed tool window keeps the rectangle it had when it closed.
+    Settings->ShowWindow_Point = DialogInfo != nullptr;
+    if (DialogInfo && DialogInfo->Window())
+        DialogInfo->Window()->GetWindowRect(Settings->WindowRect_Info);
+    Settings->ShowWindow_Element = DialogElement != nullptr;
+    if (DialogElement && DialogElement->Window())
+        DialogElement->Window()->GetWindowRect(Settings->WindowRect_Element);
+    Settings->ShowWindow_Mode = DialogMode != nullptr;
+    if (DialogMode && DialogMode->Window())
+        DialogMode->Window()->GetWindowRect(Settings->WindowRect_Mode);
     Settings->Save();
 }
 
-// The tool windows come with their own windows; until then they are closed.
-bool IsPointWindowOpen() { return false; }
-bool IsElementWindowOpen() { return false; }
-bool IsModeWindowOpen() { return false; }
-void RefreshPointWindow() {}
-void RefreshModeWindow() {}
+bool IsPointWindowOpen() { return DialogInfo != nullptr; }
+bool IsElementWindowOpen() { return DialogElement != nullptr; }
+bool IsModeWindowOpen() { return DialogMode != nullptr; }
+
+void RefreshPointWindow()
+{
+    if (DialogInfo)
+        DialogInfo->Refresh();
+}
+
+void RefreshModeWindow()
+{
+    if (DialogMode)
+        DialogMode->Paint();
+}
 
 int RunQuandorexis(int argc, char** argv)
 {

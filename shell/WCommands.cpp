@@ -5,6 +5,7 @@
 #include "shell/WApp.h"
 #include "shell/WMainWindow.h"
 #include "shell/WTitleMenus.h"
+#include "shell/WToolWindows.h"
 #include "sketch/EditMode.h"
 #include "sketch/WFrame.h"
 #include "sketch/WSettings.h"
@@ -80,9 +81,6 @@ bool IsCommandBuilt(int command)
 {
     switch (command) {
     case CmdSaveAs:
-    case CmdWindowPoint:
-    case CmdWindowElement:
-    case CmdWindowMode:
     case CmdArrows:
     case CmdSpaghetti:
     case CmdOptions:
@@ -201,6 +199,17 @@ void RunCommand(int command)
     case CmdZoomOut:
         if (View)
             View->ZoomBy(1.1);
+        break;
+    case CmdWindowPoint:
+        WDialog_Info::Toggle();
+        break;
+    case CmdWindowElement:
+        WDialog_Element::Toggle();
+        CurrentEditMode = EditSketch;
+        RefreshModeDisplay();
+        break;
+    case CmdWindowMode:
+        WDialog_Mode::Toggle();
         break;
     default:
         break;

@@ -27,6 +27,15 @@ class FreshPlatform : public ::testing::EmptyTestEventListener
         p.documentsFolder = MString::FromUtf8(tempFolder + "/home/Documents");
         p.programFolder = MString::FromUtf8(tempFolder + "/program");
         std::filesystem::create_directories(tempFolder + "/program");
+        // The program folder holds what the build put beside the program
+        // that the windows read (the Mode window's skin).
+        std::error_code ec;
+        const std::string skin = BinaryPath("Media/Skins/Skin.png");
+        if (std::filesystem::exists(skin, ec)) {
+            std::filesystem::create_directories(tempFolder + "/program/Media/Skins", ec);
+            std::filesystem::copy_file(skin, tempFolder + "/program/Media/Skins/Skin.png",
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
     }
 };
 
