@@ -2,6 +2,7 @@
 // line, draws the sketch where the view puts it, and sits idle without
 // spinning a core.
 
+#include "sketch/WSettings.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,17 @@ TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
     WriteBytes(sketch, "%!PS-Adobe-3.0 EPSF-3.0\r\n%%BoundingBox: -100 -100 100 100\r\n"
                        "-100 -100 moveto\r\n100 -100 lineto\r\n100 100 lineto\r\n-100 100 lineto\r\n"
                        "-100 -100 lineto\r\nstroke\r\n%%EOF\r\n");
+
+    // The frame alone: the tool windows, which a first start opens over the
+    // view, stay closed.
+    {
+        FakePlatform& fake = FakePlatform::Get();
+        fake.appDataFolder = MString::FromUtf8(folder + "/data");
+        fake.primaryScreen = fake.workArea = fake.virtualScreen = {0, 0, 1280, 1024};
+        WSettings settings;
+        settings.ShowWindow_Point = settings.ShowWindow_Element = settings.ShowWindow_Mode = false;
+        settings.Save();
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), x.Display());
