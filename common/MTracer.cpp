@@ -373,11 +373,10 @@ public:
             vx = -vx;
             vy = -vy;
         }
-        const double d = std::sqrt(d2), c = std::sqrt(d2 - r2_) / d2, s = r_ / d2;
+        const double c = std::sqrt(d2 - r2_) / d2, s = r_ / d2;
         // v turned by -alpha and +alpha, alpha = asin(r / d), as unit vectors.
         const double ax = vx * c + vy * s, ay = -vx * s + vy * c;
         const double bx = vx * c - vy * s, by = vx * s + vy * c;
-        (void)d;
         if (!set_) {
             lox_ = ax, loy_ = ay, hix_ = bx, hiy_ = by;
             set_ = true;
