@@ -15,6 +15,7 @@
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "sketch/WUndoHistory.h"
+#include "sketch/WView.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,35 @@ TEST_F(ToolWindowsTest, KindListAndAlignAreWrittenBack)
     EXPECT_EQ(UndoLevels(), levels + 3);
 }
 
+// The keypad's minus zooms even while an edit has the focus; the main
+// keyboard's types the sign. F7 typed there closes the window it is typed in.
+TEST_F(ToolWindowsTest, AcceleratorsReachTheMainWindowFromThePointWindow)
+{
+    Start();
+    MakeSketch();
+    Sketch->Selected = 1;
+    RefreshPointWindow();
+    auto* edit = Control<QLineEdit>(DialogInfo->Window(), 1001);
+    edit->setFocus();
+    const float zoom = View->Zoom;
+    QTest::keyClick(edit, Qt::Key_Minus, Qt::KeypadModifier);
+    EXPECT_NE(View->Zoom, zoom);
+    EXPECT_EQ(edit->text(), QStringLiteral("100"));
+    EXPECT_EQ(Sketch->Points[1].Position.x, 100.0f);
+
+    Type(edit, "-5");
+    EXPECT_EQ(Sketch->Points[1].Position.x, -5.0f);
+
+    QTest::keyClick(edit, Qt::Key_F7);
+    EXPECT_EQ(DialogInfo, nullptr);
+    EXPECT_FALSE(Checked(CmdWindowPoint));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(MainWindow->findChild<QLineEdit*>(QStringLiteral("id1001")), nullptr);
+    MainWindow->OnCommand(CmdWindowPoint);
+    ASSERT_NE(DialogInfo, nullptr);
+    EXPECT_EQ(Control<QLineEdit>(DialogInfo->Window(), 1001)->text(), QStringLiteral("-5"));
+}
+
 TEST_F(ToolWindowsTest, ChangesElsewhereAndNewPicksShowInThePointWindow)
 {
     Start();
@@ -426,12 +456,23 @@ TEST_F(ToolWindowsTest, ChangesElsewhereAndNewPicksShowInThePointWindow)
     // A recorded change from a menu command.
     MainWindow->OnCommand(CmdFlipHorizontal);
     EXPECT_EQ(Control<QLineEdit>(w, 1001)->text(), QStringLiteral("-100"));
-    // A pick in the view.
+    // A pick in the view (unrotated, one world unit per pixel).
+    MainWindow->resize(800, 600);
+    MainWindow->RenderNow();
+    View->Centre = {0, 0, 0};
+    View->Zoom = 1;
+    View->UpdateTransform();
     CurrentEditMode = EditSketch;
-    RefreshPointWindow();
-    Sketch->Selected = 2;
-    RefreshPointWindow();
+    const MPoint3 at = View->Transform.Transform(Sketch->Points[2].Position);
+    WViewWidget* view = MainWindow->ViewWidget();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, QPointF(at.x, at.y), view->mapToGlobal(QPointF(at.x, at.y)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &e);
+    }
+    ASSERT_EQ(Sketch->Selected, 2);
     EXPECT_EQ(Control<QLineEdit>(w, 1001)->text(), QStringLiteral("-200"));
+    EXPECT_EQ(Control<QComboBox>(w, 1000)->currentText(), QStringLiteral("Line"));
 }
 
 // ---- Element window --------------------------------------------------------
