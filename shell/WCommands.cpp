@@ -1,11 +1,15 @@
 #include "shell/WCommands.h"
 
+#include "common/MCanvas.h"
 #include "common/Platform.h"
 #include "resources/Commands.h"
 #include "shell/WApp.h"
+#include "shell/WDialog_About.h"
+#include "shell/WDialog_Options.h"
 #include "shell/WMainWindow.h"
 #include "shell/WTitleMenus.h"
 #include "shell/WToolWindows.h"
+#include "shell/WWebPages.h"
 #include "sketch/EditMode.h"
 #include "sketch/WFrame.h"
 #include "sketch/WSettings.h"
@@ -75,18 +79,22 @@ void ToggleMode(int command)
     RefreshModeDisplay();
 }
 
+// Options...: whatever button ended the dialog, the canvas follows the
+// display size (the canvas exists only from the first frame on).
+void RunOptions()
+{
+    WDialog_Options::Run(MainWindow);
+    if (Settings && Settings->DisplaySize != 0 && MainCanvas)
+        MainCanvas->SetScale(float(100.0 / double(Settings->DisplaySize)));
+}
+
 } // namespace
 
 bool IsCommandBuilt(int command)
 {
     switch (command) {
-    case CmdSaveAs:
     case CmdArrows:
     case CmdSpaghetti:
-    case CmdOptions:
-    case CmdAbout:
-    case CmdUserGuide:
-    case CmdCommunity:
         return false;
     default:
         return true;
@@ -130,6 +138,9 @@ void RunCommand(int command)
     case CmdTraceBitmap:
         if (AskSaveChanges())
             TraceBitmap();
+        break;
+    case CmdSaveAs:
+        SaveSketchAs();
         break;
     case CmdLoadBackground:
         LoadBackgroundPicture();
@@ -210,6 +221,18 @@ void RunCommand(int command)
         break;
     case CmdWindowMode:
         WDialog_Mode::Toggle();
+        break;
+    case CmdOptions:
+        RunOptions();
+        break;
+    case CmdUserGuide:
+        OpenWebPage(MString(UserGuidePage));
+        break;
+    case CmdCommunity:
+        OpenWebPage(MString(CommunityPage));
+        break;
+    case CmdAbout:
+        WDialog_About::Run(MainWindow);
         break;
     default:
         break;

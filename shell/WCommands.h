@@ -20,6 +20,8 @@ bool SaveSketch();
 // Asks for a picture and traces it into the sketch with the tracer the
 // options name (built-in when none).
 void TraceBitmap();
+// "Save as...": the Save sketch dialog's options, then a new file name.
+void SaveSketchAs();
 
 // The standard views of the VIEW menu, by yaw and pitch.
 void StandardView(float yaw, float pitch);

@@ -5,6 +5,8 @@
 #include "files/SketchImport.h"
 #include "files/TraceBitmap.h"
 #include "shell/WApp.h"
+#include "shell/WDialog_SaveSketch.h"
+#include "shell/WMainWindow.h"
 #include "sketch/SelectFile.h"
 #include "shell/WTitleMenus.h"
 #include "sketch/EditMode.h"
@@ -105,4 +107,22 @@ void TraceBitmap()
     FrontViewAfterLoad();
     CurrentEditMode = EditSketch;
     RefreshModeDisplay();
+}
+
+void SaveSketchAs()
+{
+    if (!Sketch)
+        return;
+    if (!Sketch->Cleanup()) {
+        ShowMessage(MString(u"The sketch is empty"), MessageStyle::Error);
+        return;
+    }
+    if (!WDialog_SaveSketch::Run(MainWindow))
+        return;
+    MString path = SelectFile(FileDialogKind::SaveSketch);
+    if (path.IsEmpty())
+        return;
+    SaveSketchEps(*Sketch, path);
+    CurrentSketchPath = path;
+    UpdateTitle();
 }

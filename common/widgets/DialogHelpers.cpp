@@ -120,6 +120,12 @@ void SetDlgItemFloatIfChanged(QWidget* dialog, int id, float value)
     SetWindowTextIfChanged(control, u"0");
 }
 
+int32_t GetDlgItemIntField(QWidget* dialog, int id)
+{
+    QWidget* control = GetDlgItem(dialog, id);
+    return control ? TextToInt(FieldText(control)) : 0;
+}
+
 int SelectComboItem(QWidget* dialog, int id, int n)
 {
     auto* combo = qobject_cast<QComboBox*>(GetDlgItem(dialog, id));

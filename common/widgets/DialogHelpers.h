@@ -25,6 +25,9 @@ void SetDlgItemIntIfChanged(QWidget* dialog, int id, int32_t value, bool showZer
 // Shows value unless the control already reads as it (by the text-to-real
 // rule, compared as floats). 0 on an empty control shows "0".
 void SetDlgItemFloatIfChanged(QWidget* dialog, int id, float value);
+// The number a dialog field holds: its first 15 units by the text-to-integer
+// rule (no digits give 0); 0 without a control.
+int32_t GetDlgItemIntField(QWidget* dialog, int id);
 // Selects item n of a combo box, clamped into its list; nothing is done when
 // it is already selected. A programmatic choice is never reported as the
 // user's (no activated signal). Returns the item selected, 0 without a
