@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -440,6 +441,30 @@ TEST(MCanvasTest, DeviceContextHolderKeepsItsCanvasUntilTheRectangleChanges)
     // Bound again after a release: a new canvas.
     EXPECT_TRUE(dc.Bind(&other, {10, 10, 70, 50}));
     EXPECT_NE(dc.Canvas(), nullptr);
+}
+
+// A generator tool's worker paints its preview on a canvas of its own and
+// hands the frame over; nothing of it touches the user-interface thread.
+TEST(MCanvasTest, WorkerThreadPaintsItsOwnCanvas)
+{
+    FakeWindow window(100, 80);
+    std::thread worker([&] {
+        MCanvas canvas(&window, MRect{10, 10, 60, 40});
+        if (!canvas.BeginDraw())
+            return;
+        canvas.Clear(Background);
+        canvas.FillRect({20, 20, 30, 30}, Red);
+        canvas.DrawText({40, 30, 60, 40}, u"Preview", u"Segoe UI", 12.0f, Blue, 0, 0, true);
+        canvas.EndDraw();
+    });
+    worker.join();
+    ASSERT_EQ(window.frames.size(), 1u);
+    const FakeWindow::Frame& f = window.frames[0];
+    EXPECT_EQ(f.x, 10);
+    EXPECT_EQ(f.image.size(), QSize(50, 30));
+    // The rectangle, away from the clipped text.
+    EXPECT_EQ(f.image.pixel(12, 12) | 0xff000000u, 0xffff0000u);
+    EXPECT_EQ(f.image.pixel(5, 5) | 0xff000000u, Black);
 }
 
 TEST(MCanvasTest, ButtonFaceColour)
