@@ -37,8 +37,6 @@
 
 namespace {
 
-QString Q(const char16_t* s) { return QString::fromUtf16(s); }
-
 template <typename T>
 T* Control(WToolWindow* w, int id)
 {
@@ -494,8 +492,9 @@ TEST_F(ToolWindowsTest, ElementWindowOpensOnLiftHill)
         EXPECT_EQ(Control<QLabel>(w, labels[i])->text(), ToQString(row.Label[i])) << i;
         auto* edit = Control<QLineEdit>(w, values[i]);
         EXPECT_EQ(edit->isEnabled(), !row.Label[i].IsEmpty()) << i;
-        if (!row.Label[i].IsEmpty())
+        if (!row.Label[i].IsEmpty()) {
             EXPECT_EQ(edit->text(), ToQString(MString::FromFloat(row.Default[i]))) << i;
+        }
     }
     MString description = row.Description;
     description.ReplaceNewlines(u"\n");
