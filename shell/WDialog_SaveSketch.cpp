@@ -14,8 +14,6 @@
 
 #include <algorithm>
 
-WDialog_SaveSketch* SaveSketchDialog = nullptr;
-
 namespace {
 
 constexpr int IdSolid = 1046;
@@ -74,14 +72,7 @@ WDialog_SaveSketch::WDialog_SaveSketch(QWidget* owner) : QDialog(owner)
         connect(Box(id), &QCheckBox::clicked, this, [this] { UpdateEnables(); });
     for (int id : ShowBoxIds)
         connect(Box(id), &QCheckBox::clicked, this, [this] { UpdateEnables(); });
-    SaveSketchDialog = this;
     Init();
-}
-
-WDialog_SaveSketch::~WDialog_SaveSketch()
-{
-    if (SaveSketchDialog == this)
-        SaveSketchDialog = nullptr;
 }
 
 bool WDialog_SaveSketch::Run(QWidget* owner)

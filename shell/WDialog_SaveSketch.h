@@ -15,7 +15,6 @@ public:
     static constexpr int ShowBoxIds[9] = {1042, 1040, 1039, 1037, 1038, 1044, 1045, 1041, 1043};
 
     explicit WDialog_SaveSketch(QWidget* owner);
-    ~WDialog_SaveSketch() override;
 
     // Runs the dialog modally; true when it ended with OK (the choices are
     // then in the settings).
@@ -33,6 +32,3 @@ public:
 private:
     QCheckBox* Box(int id) const;
 };
-
-// The dialog while it is open (null otherwise).
-extern WDialog_SaveSketch* SaveSketchDialog;
