@@ -37,7 +37,9 @@ bool Describe(FileDialogKind kind, Purpose& p)
         p = {u"Select picture", MediaKindFilterText(MediaPicture), u"", false, nullptr, &WSettings::FolderSelectPicture};
         return true;
     case FileDialogKind::SelectExecutable:
-        p = {u"Select executable", u"Executables (*.EXE)\0*.EXE\0\0"s, u"", false, nullptr,
+        // Programs here carry no extension: the one tracer the system can
+        // drive is offered by its name as well.
+        p = {u"Select executable", u"Executables (*.EXE;potrace)\0*.EXE;potrace\0\0"s, u"", false, nullptr,
              &WSettings::FolderSelectExecutable};
         return true;
     case FileDialogKind::SaveShow:

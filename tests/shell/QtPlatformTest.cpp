@@ -87,6 +87,10 @@ TEST(QtPlatformFilters, SystemFiltersBecomeQtFilters)
     EXPECT_EQ(f[0], QStringLiteral("EPS Files (*.EPS) (*.eps *.qs)"));
     EXPECT_EQ(f[1], QStringLiteral("Executables (*.EXE) (*.exe)"));
     EXPECT_TRUE(QtFileDialogFilters(std::u16string()).empty());
+    // The tracer is listed by its name, as Linux programs have no extension.
+    std::vector<QString> tracer = QtFileDialogFilters(std::u16string(u"Executables (*.EXE;potrace)\0*.EXE;potrace\0\0", 43));
+    ASSERT_EQ(tracer.size(), 1u);
+    EXPECT_EQ(tracer[0], QStringLiteral("Executables (*.EXE;potrace) (*.exe potrace)"));
 
     ASSERT_TRUE(InitMediaFileKinds(MString()));
     ASSERT_TRUE(BuildMediaFileFilters());

@@ -65,7 +65,7 @@ TEST_F(SelectFileTest, EachPurposeAsksItsOwnWayAndRemembersItsFolder)
          u"/f/save", &WSettings::FolderSaveSketch},
         {FileDialogKind::SelectPicture, u"Select picture", MediaKindFilterText(MediaPicture), u"", false, u"",
          u"/f/pictures", &WSettings::FolderSelectPicture},
-        {FileDialogKind::SelectExecutable, u"Select executable", u"Executables (*.EXE)\0*.EXE\0\0"s, u"", false, u"",
+        {FileDialogKind::SelectExecutable, u"Select executable", u"Executables (*.EXE;potrace)\0*.EXE;potrace\0\0"s, u"", false, u"",
          u"/f/programs", &WSettings::FolderSelectExecutable},
         {FileDialogKind::SaveShow, u"Save show", u"GQ Files (*.GQ)\0*.GQ\0\0"s, u"GQ", true, u"Ride.gq", u"/f/shows",
          &WSettings::FolderSaveShow},
