@@ -3,6 +3,11 @@
 #include "common/Platform.h"
 
 #include <atomic>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace {
 // -1: no injection; otherwise the number of allocations still allowed.
@@ -29,6 +34,21 @@ void MMemory::FailAfter(int n)
 void MMemory::ReportFailure(const char16_t* line)
 {
     DebugOutput(MString(line));
+}
+
+void MMemory::AdviseLargePages(void* p, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Only whole large pages inside the block; a smaller block gains nothing.
+    constexpr uintptr_t large = uintptr_t(2) << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + large - 1) & ~(large - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(large - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
 }
 
 unsigned char* MGetMemory(uint64_t bytes)

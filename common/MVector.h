@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -21,14 +22,23 @@ void CheckInjectedFailure();
 void FailAfter(int n);
 // Reports the failure line on the debugger output.
 void ReportFailure(const char16_t* line);
+// Asks for large pages under a fresh, untouched block, so that filling a
+// big array costs a few page faults instead of one per 4 KB.
+void AdviseLargePages(void* p, size_t bytes);
 } // namespace MMemory
+
+// A type whose default value is all zero bytes may say so. Its arrays then
+// come from zeroed memory, which for large arrays the system hands out
+// untouched: capacity reserved ahead of need costs nothing until it is used.
+template <typename T>
+inline constexpr bool MZeroDefault = false;
 
 template <typename T>
 class MVector
 {
 public:
     MVector() = default;
-    ~MVector() { delete[] data_; }
+    ~MVector() { Release(data_); }
 
     MVector(const MVector& other) { *this = other; }
     MVector(MVector&& other) noexcept : count_(other.count_), data_(other.data_)
@@ -48,7 +58,7 @@ public:
     MVector& operator=(MVector&& other) noexcept
     {
         if (&other != this) {
-            delete[] data_;
+            Release(data_);
             count_ = other.count_;
             data_ = other.data_;
             other.count_ = 0;
@@ -73,7 +83,7 @@ public:
                 int m = std::min(count_, n);
                 for (int i = 0; i < m; ++i)
                     fresh[i] = std::move(data_[i]);
-                delete[] data_;
+                Release(data_);
                 data_ = fresh;
                 count_ = n;
             } else {
@@ -136,13 +146,29 @@ private:
     static T* Allocate(int n)
     {
         MMemory::CheckInjectedFailure();
-        // Class types get their own default construction (WSketchPoint's
-        // Align 1, MColour's opaque black); plain numbers stay uninitialised.
-        return new T[size_t(n)];
+        if constexpr (MZeroDefault<T>) {
+            static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+            void* p = std::calloc(size_t(n), sizeof(T));
+            if (!p)
+                throw std::bad_alloc();
+            MMemory::AdviseLargePages(p, size_t(n) * sizeof(T));
+            return static_cast<T*>(p);
+        } else {
+            // Class types get their own default construction (WSketchPoint's
+            // Align 1, MColour's opaque black); plain numbers stay uninitialised.
+            return new T[size_t(n)];
+        }
+    }
+    static void Release(T* p)
+    {
+        if constexpr (MZeroDefault<T>)
+            std::free(p);
+        else
+            delete[] p;
     }
     void Free()
     {
-        delete[] data_;
+        Release(data_);
         data_ = nullptr;
         count_ = 0;
     }

@@ -4,12 +4,17 @@
 #include "common/Platform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -116,92 +121,18 @@ public:
         return 0;
     }
     MString Line() const { return file_.GetLine(); }
+    void ForgetOperator() {}
+    // The preloaded bytes, if the file is in memory.
+    bool Bytes(unsigned char*& data, int64_t& size)
+    {
+        MVector<unsigned char>& bytes = file_.GetStream().Buffer();
+        data = bytes.Data();
+        size = bytes.Count();
+        return size > 0;
+    }
 
 private:
     MTextFile& file_;
-    MString decoded_;
-};
-
-// The same lines and tokens for an 8-bit file held in memory, split in one
-// pass straight from the preloaded bytes instead of one stream read per byte.
-// The rules are the text file's: a line ends at LF, CR LF or a lone CR, a NUL
-// ends what is tokenized, tokens part at TAB, LF, CR and blank, and a token
-// that starts with a quotation mark runs to the next one. Bytes are read when
-// they are reached, so a rewrite ahead of the position is read rewritten.
-class ByteLines
-{
-public:
-    ByteLines(MVector<unsigned char>& bytes, int64_t position) : bytes_(bytes), position_(position) {}
-    bool Next();
-    int Count() const { return count_; }
-    size_t Size(int n) const { return n >= 0 && n < count_ ? tokens_[size_t(n)].length : 0; }
-    float Number(int n) const { return EpsNumber(Raw(n)); }
-    int32_t Integer(int n) const { return TextToInt(Raw(n)); }
-    bool RawIs(int n, std::u16string_view text) const
-    {
-        std::string_view raw = Raw(n);
-        return raw.size() == text.size() && std::equal(raw.begin(), raw.end(), text.begin());
-    }
-    std::u16string_view Token(int n)
-    {
-        std::string_view raw = Raw(n);
-        if (!plain_ && raw.find_first_of("<&") != std::string_view::npos) {
-            decoded_ = DecodeEscapes(Widen(raw));
-            return decoded_.View();
-        }
-        return Widen(raw);
-    }
-    int32_t Operator(const MEpsOperatorTable& table, int n)
-    {
-        if (plain_)
-            return table.Find(Raw(n));
-        return table.Find(Token(n));
-    }
-    char16_t Lead() const
-    {
-        for (int i = 0; i < count_; ++i)
-            for (char c : Raw(i))
-                if (!IsTrimmed(static_cast<unsigned char>(c)))
-                    return static_cast<unsigned char>(c);
-        return 0;
-    }
-    MString Line() const
-    {
-        const unsigned char* p = bytes_.Data() + lineStart_;
-        std::u16string line(p, p + lineLength_);
-        return DecodeEscapes(line);
-    }
-
-private:
-    struct Span
-    {
-        int64_t start;
-        size_t length;
-    };
-    std::string_view Raw(int n) const
-    {
-        if (n < 0 || n >= count_)
-            return {};
-        const Span& t = tokens_[size_t(n)];
-        return std::string_view(reinterpret_cast<const char*>(bytes_.Data()) + t.start, t.length);
-    }
-    std::u16string_view Widen(std::string_view raw)
-    {
-        if (wide_.size() < raw.size())
-            wide_.resize(raw.size());
-        for (size_t i = 0; i < raw.size(); ++i)
-            wide_[i] = static_cast<unsigned char>(raw[i]);
-        return std::u16string_view(wide_.data(), raw.size());
-    }
-
-    MVector<unsigned char>& bytes_;
-    int64_t position_;
-    int64_t lineStart_ = 0;
-    size_t lineLength_ = 0; // up to a NUL
-    std::vector<Span> tokens_;
-    int count_ = 0;
-    bool plain_ = true;
-    std::u16string wide_;
     MString decoded_;
 };
 
@@ -234,17 +165,431 @@ struct ByteClasses
 };
 constexpr ByteClasses Classes;
 
+// What 64 bytes hold, one bit per byte: the blanks that part tokens, the
+// bytes that stop the plain tokenizer (line breaks, NUL, quotation mark) and
+// the two that can start an escape.
+struct ByteMasks
+{
+    uint64_t blank;
+    uint64_t stop;
+    uint64_t escape;
+};
+
+#if defined(__SSE2__)
+inline ByteMasks Classify64(const unsigned char* p)
+{
+    ByteMasks m{0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        const __m128i blank = _mm_or_si128(is(' '), is('\t'));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(is('\r'), is('\n')), _mm_or_si128(is('\0'), is('"')));
+        const __m128i escape = _mm_or_si128(is('<'), is('&'));
+        m.blank |= uint64_t(uint32_t(_mm_movemask_epi8(blank))) << (16 * k);
+        m.stop |= uint64_t(uint32_t(_mm_movemask_epi8(stop))) << (16 * k);
+        m.escape |= uint64_t(uint32_t(_mm_movemask_epi8(escape))) << (16 * k);
+    }
+    return m;
+}
+#else
+inline ByteMasks Classify64(const unsigned char* p)
+{
+    ByteMasks m{0, 0, 0};
+    for (int k = 0; k < 64; ++k) {
+        const uint8_t c = Classes.of[p[k]];
+        const uint64_t bit = uint64_t(1) << k;
+        if (c == ByteBlank)
+            m.blank |= bit;
+        else if (!(c & 1) || c == ByteQuote)
+            m.stop |= bit;
+        else if (c == ByteEscape)
+            m.escape |= bit;
+    }
+    return m;
+}
+#endif
+
+// A number token of the preloaded bytes, the same float EpsNumber gives. The
+// common plain decimal of up to eight digits and a point is read from one
+// eight-byte word; the word may reach up to eight bytes before the token,
+// which the line reader's buffer always holds.
+float PaddedNumber(std::string_view raw)
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return EpsNumber(raw);
+    } else {
+        const char* p = raw.data();
+        size_t n = raw.size();
+        bool negative = false;
+        if (n > 0 && (p[0] == '-' || p[0] == '+')) {
+            negative = p[0] == '-';
+            ++p;
+            --n;
+        }
+        if (n == 0 || n > 9)
+            return EpsNumber(raw);
+        constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Fu, highs = 0x8080808080808080u;
+        constexpr uint64_t zeros = 0x3030303030303030u, points = 0x2E2E2E2E2E2E2E2Eu;
+        // The token's last bytes, the last one highest; a token of nine
+        // bytes has its first one below the word, which must be its point.
+        uint64_t w;
+        std::memcpy(&w, p + n - 8, 8);
+        const size_t inWord = std::min<size_t>(n, 8);
+        const uint64_t token = ~uint64_t(0) << (8 * (8 - inWord));
+        // Every point among the token's bytes, exactly (no carry between bytes).
+        const uint64_t x = w ^ points;
+        const uint64_t point = ~(((x & lows) + lows) | x) & highs & token;
+        size_t digits = inWord;
+        size_t decimals = 0;
+        if (n == 9) {
+            if (p[0] != '.' || point)
+                return EpsNumber(raw);
+            decimals = 8;
+        } else if (point) {
+            if (point & (point - 1))
+                return EpsNumber(raw);
+            // Close the gap: the bytes below the point move up into it.
+            const int at = std::countr_zero(point) & ~7;
+            const uint64_t below = (uint64_t(1) << at) - 1;
+            w = (w & ~below & ~(uint64_t(0xFF) << at)) | ((w & below) << 8);
+            decimals = size_t(7 - at / 8);
+            --digits;
+            if (digits == 0)
+                return EpsNumber(raw);
+        }
+        // The digits right-aligned, led by zeros; all must be digits.
+        const uint64_t keep = digits == 8 ? ~uint64_t(0) : ~uint64_t(0) << (8 * (8 - digits));
+        w = (w & keep) | (zeros & ~keep);
+        if ((((w + 0x4646464646464646u) | (w - zeros)) & highs) != 0)
+            return EpsNumber(raw);
+        uint64_t v = w - zeros;
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFu) * 0x000F424000000064u) + (((v >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >> 32;
+        // Below 10^8, so exactly the general reader's double: one correctly
+        // rounded division.
+        static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+        double d = double(v);
+        if (decimals)
+            d /= Pow10[decimals];
+        return float(negative ? -d : d);
+    }
+}
+
+// The same lines and tokens for an 8-bit file, split in one pass straight
+// from its bytes instead of one stream read per byte. The rules are the text
+// file's: a line ends at LF, CR LF or a lone CR, a NUL ends what is
+// tokenized, tokens part at TAB, LF, CR and blank, and a token that starts
+// with a quotation mark runs to the next one.
+//
+// The file streams through a window of its bytes that stays in the cache,
+// instead of being copied whole into memory first. Only the cairo rewrite,
+// which changes bytes ahead of the read position, has the whole file brought
+// in (WholeFile); bytes are read when they are reached, so a rewrite ahead of
+// the position is read rewritten.
+class ByteLines
+{
+public:
+    explicit ByteLines(MFile& stream) : stream_(stream) {}
+    // The window could be had; otherwise the caller reads another way.
+    bool Start();
+    bool Next();
+    int Count() const { return count_; }
+    size_t Size(int n) const { return n >= 0 && n < count_ ? tokens_[size_t(n)].length : 0; }
+    float Number(int n) const { return PaddedNumber(Raw(n)); }
+    int32_t Integer(int n) const { return TextToInt(Raw(n)); }
+    bool RawIs(int n, std::u16string_view text) const
+    {
+        std::string_view raw = Raw(n);
+        return raw.size() == text.size() && std::equal(raw.begin(), raw.end(), text.begin());
+    }
+    std::u16string_view Token(int n)
+    {
+        std::string_view raw = Raw(n);
+        if (!plain_ && raw.find_first_of("<&") != std::string_view::npos) {
+            decoded_ = DecodeEscapes(Widen(raw));
+            return decoded_.View();
+        }
+        return Widen(raw);
+    }
+    // A file uses a handful of operators over and over, so each plain
+    // operator's list is kept by its length and first byte until the table
+    // changes.
+    int32_t Operator(const MEpsOperatorTable& table, int n)
+    {
+        if (!plain_)
+            return table.Find(Token(n));
+        const std::string_view raw = Raw(n);
+        if (raw.empty() || raw.size() > sizeof(KnownOperator::text))
+            return table.Find(raw);
+        KnownOperator& k = known_[(raw.size() - 1) << 4 | (static_cast<unsigned char>(raw[0]) & 15)];
+        if (k.generation == generation_ && k.length == raw.size() && std::memcmp(raw.data(), k.text, raw.size()) == 0)
+            return k.list;
+        k.list = table.Find(raw);
+        k.generation = generation_;
+        k.length = uint8_t(raw.size());
+        std::memcpy(k.text, raw.data(), raw.size());
+        return k.list;
+    }
+    void ForgetOperator() { ++generation_; }
+    char16_t Lead() const
+    {
+        for (int i = 0; i < count_; ++i)
+            for (char c : Raw(i))
+                if (!IsTrimmed(static_cast<unsigned char>(c)))
+                    return static_cast<unsigned char>(c);
+        return 0;
+    }
+    MString Line() const
+    {
+        const unsigned char* p = data_ + lineStart_;
+        std::u16string line(p, p + lineLength_);
+        return DecodeEscapes(line);
+    }
+    // The whole file in memory, for rewriting in place ahead of the position;
+    // false, with nothing changed, when it cannot be had.
+    bool Bytes(unsigned char*& data, int64_t& size);
+
+private:
+    // Room before the bytes for the number reader's look-behind, and after
+    // them for the tokenizer's 64-byte look-ahead (line feeds, which stop it).
+    static constexpr int64_t FrontRoom = 16;
+    static constexpr int64_t BackRoom = 64;
+    static constexpr int64_t WindowSize = 256 << 10;
+    // Below this many bytes ahead the window is topped up before a line.
+    static constexpr int64_t TopUpBelow = 4096;
+
+    struct Span
+    {
+        int64_t start;
+        size_t length;
+    };
+    std::string_view Raw(int n) const
+    {
+        if (n < 0 || n >= count_)
+            return {};
+        const Span& t = tokens_[size_t(n)];
+        return std::string_view(reinterpret_cast<const char*>(data_) + t.start, t.length);
+    }
+    std::u16string_view Widen(std::string_view raw)
+    {
+        if (wide_.size() < raw.size())
+            wide_.resize(raw.size());
+        for (size_t i = 0; i < raw.size(); ++i)
+            wide_[i] = static_cast<unsigned char>(raw[i]);
+        return std::u16string_view(wide_.data(), raw.size());
+    }
+    // Room for every token that can start in the next 64 bytes.
+    void MakeRoom()
+    {
+        if (tokens_.size() < size_t(count_) + 64)
+            tokens_.resize(size_t(count_) + 128);
+    }
+    void AddToken(int64_t start, int64_t end) { tokens_.data()[count_++] = {start, size_t(end - start)}; }
+    bool TopUp();
+    bool ScanLine();
+    bool ScanQuoted();
+    bool EndLine(int64_t i);
+
+    MFile& stream_;
+    MVector<unsigned char> store_;
+    unsigned char* data_ = nullptr; // the window: bytes [0, end_) of the store after its front room
+    int64_t capacity_ = 0;
+    int64_t end_ = 0;
+    int64_t fileOffset_ = 0; // where in the file the window ends
+    bool atEnd_ = false;     // nothing more to read
+    bool whole_ = false;
+    int64_t position_ = 0;
+    int64_t lineStart_ = 0;
+    size_t lineLength_ = 0; // up to a NUL
+    std::vector<Span> tokens_;
+    int count_ = 0;
+    bool plain_ = true;
+    std::u16string wide_;
+    MString decoded_;
+    struct KnownOperator
+    {
+        char text[15];
+        uint8_t length = 0;
+        uint32_t generation = 0;
+        int32_t list = -1;
+    };
+    KnownOperator known_[15 << 4];
+    uint32_t generation_ = 1;
+};
+
+bool ByteLines::Start()
+{
+    if (!store_.SetSize(int(FrontRoom + WindowSize + BackRoom), false))
+        return false;
+    data_ = store_.Data() + FrontRoom;
+    std::memset(store_.Data(), 0, size_t(FrontRoom));
+    capacity_ = WindowSize;
+    fileOffset_ = stream_.Tell();
+    std::memset(data_, '\n', size_t(BackRoom));
+    return true;
+}
+
+// Moves the unread bytes to the front and reads on; a line longer than the
+// window doubles it. False when nothing more could be read.
+bool ByteLines::TopUp()
+{
+    if (atEnd_)
+        return false;
+    const int64_t keep = end_ - position_;
+    if (keep == capacity_) {
+        MVector<unsigned char> bigger;
+        if (capacity_ > INT32_MAX / 2 - FrontRoom - BackRoom ||
+            !bigger.SetSize(int(FrontRoom + 2 * capacity_ + BackRoom), false)) {
+            atEnd_ = true;
+            return false;
+        }
+        std::memcpy(bigger.Data(), store_.Data(), size_t(FrontRoom + end_));
+        store_ = std::move(bigger);
+        data_ = store_.Data() + FrontRoom;
+        capacity_ *= 2;
+    }
+    if (position_ > 0) {
+        std::memmove(data_, data_ + position_, size_t(keep));
+        end_ = keep;
+        position_ = 0;
+    }
+    const int64_t want = capacity_ - end_;
+    int64_t got = want;
+    if (!stream_.Read(data_ + end_, int32_t(want))) {
+        // A short read stops at the end of the file (or at a fault).
+        got = std::max<int64_t>(0, stream_.Tell() - fileOffset_);
+        atEnd_ = true;
+    }
+    fileOffset_ += got;
+    end_ += got;
+    std::memset(data_ + end_, '\n', size_t(BackRoom));
+    return got > 0;
+}
+
+bool ByteLines::Bytes(unsigned char*& data, int64_t& size)
+{
+    if (!whole_) {
+        const int64_t total = stream_.GetSize();
+        const int64_t at = fileOffset_ - end_ + position_;
+        MVector<unsigned char> all;
+        if (total <= 0 || total > INT32_MAX - FrontRoom - BackRoom || at > total ||
+            !all.SetSize(int(FrontRoom + total + BackRoom), false))
+            return false;
+        unsigned char* bytes = all.Data() + FrontRoom;
+        if (!stream_.Seek(0) || !stream_.Read(bytes, int32_t(total))) {
+            stream_.Seek(fileOffset_);
+            return false;
+        }
+        std::memset(all.Data(), 0, size_t(FrontRoom));
+        std::memset(bytes + total, '\n', size_t(BackRoom));
+        store_ = std::move(all);
+        data_ = bytes;
+        capacity_ = end_ = fileOffset_ = total;
+        position_ = at;
+        atEnd_ = whole_ = true;
+    }
+    data = data_;
+    size = end_;
+    return true;
+}
+
 bool ByteLines::Next()
 {
-    const unsigned char* data = bytes_.Data();
-    const int64_t size = bytes_.Count();
-    if (position_ >= size)
+    for (;;) {
+        if (end_ - position_ < TopUpBelow)
+            TopUp();
+        if (position_ >= end_)
+            return false;
+        if (ScanLine())
+            return true;
+        // The line runs on past the bytes held.
+        if (!TopUp() && position_ >= end_)
+            return false;
+    }
+}
+
+// Steps over the line break at i (or up to it from a NUL); false when the
+// window ends before the break is known.
+bool ByteLines::EndLine(int64_t i)
+{
+    while (data_[i] != '\n' && data_[i] != '\r')
+        ++i;
+    if (i >= end_) {
+        if (!atEnd_)
+            return false;
+        i = end_;
+    } else if (data_[i] == '\r' && i + 1 >= end_ && !atEnd_) {
         return false;
+    } else {
+        if (data_[i] == '\r' && i + 1 < end_ && data_[i + 1] == '\n')
+            ++i;
+        ++i;
+    }
+    position_ = i;
+    return true;
+}
+
+// Tokens 64 bytes at a time from the byte masks; a line with a quotation
+// mark goes to the byte-by-byte tokenizer.
+bool ByteLines::ScanLine()
+{
     int64_t i = position_;
     lineStart_ = i;
-    int count = 0;
+    count_ = 0;
+    uint64_t escapes = 0;
+    bool inToken = false;
+    int64_t tokenStart = 0;
+    for (;;) {
+        MakeRoom();
+        const ByteMasks m = Classify64(data_ + i);
+        const int s = m.stop ? std::countr_zero(m.stop) : 64;
+        const uint64_t before = s == 64 ? ~uint64_t(0) : (uint64_t(1) << s) - 1;
+        uint64_t token = ~m.blank & before;
+        escapes |= m.escape & before;
+        if (inToken) {
+            if (token == ~uint64_t(0)) {
+                i += 64;
+                continue;
+            }
+            const int e = std::countr_zero(~token);
+            AddToken(tokenStart, i + e);
+            inToken = false;
+            token &= ~uint64_t(0) << e;
+        }
+        while (token) {
+            const int start = std::countr_zero(token);
+            const uint64_t rest = ~token & (~uint64_t(0) << start);
+            if (!rest) {
+                inToken = true;
+                tokenStart = i + start;
+                break;
+            }
+            const int e = std::countr_zero(rest);
+            AddToken(i + start, i + e);
+            token &= ~uint64_t(0) << e;
+        }
+        if (s < 64) {
+            i += s;
+            break;
+        }
+        i += 64;
+    }
+    if (data_[i] == '"' && i < end_)
+        return ScanQuoted();
+    plain_ = escapes == 0;
+    lineLength_ = size_t(std::min(i, end_) - lineStart_);
+    return EndLine(i);
+}
+
+// The byte-by-byte tokenizer, for lines with quoted tokens.
+bool ByteLines::ScanQuoted()
+{
+    const unsigned char* data = data_;
+    const int64_t size = end_;
+    int64_t i = position_;
     uint8_t seen = 0; // the classes of every token byte, or-ed
     uint8_t c = ByteText;
+    count_ = 0;
     // Tokens up to the line end or a NUL.
     for (;;) {
         while (i < size && (c = Classes.of[data[i]]) == ByteBlank)
@@ -254,6 +599,7 @@ bool ByteLines::Next()
         const bool quoted = c == ByteQuote;
         if (quoted)
             ++i;
+        MakeRoom();
         const int64_t start = i;
         if (quoted) {
             while (i < size && (c = Classes.of[data[i]]) != ByteQuote && c != ByteCr && c != ByteLf && c != ByteNul) {
@@ -267,27 +613,15 @@ bool ByteLines::Next()
             }
         }
         // A lone quotation mark at the end of the line adds no token.
-        if (!(quoted && i == start && (i >= size || c != ByteQuote))) {
-            if (size_t(count) == tokens_.size())
-                tokens_.emplace_back();
-            tokens_[size_t(count++)] = {start, size_t(i - start)};
-        }
+        if (!(quoted && i == start && (i >= size || c != ByteQuote)))
+            AddToken(start, i);
         if (quoted && i < size && c == ByteQuote)
             ++i;
     }
-    count_ = count;
     plain_ = (seen & 2) == 0;
     lineLength_ = size_t(i - lineStart_);
     // A NUL ends the tokens; the line itself runs on to its end.
-    while (i < size && data[i] != '\n' && data[i] != '\r')
-        ++i;
-    if (i < size) {
-        if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
-            ++i;
-        ++i;
-    }
-    position_ = i;
-    return true;
+    return EndLine(i);
 }
 
 // One graphics-state level: the matrix in force and whether a concat set it.
@@ -301,7 +635,7 @@ template <typename Source>
 class Reader
 {
 public:
-    Reader(MEpsPath& result, MTextFile& file, Source& lines) : result_(result), file_(file), lines_(lines) {}
+    Reader(MEpsPath& result, Source& lines) : result_(result), lines_(lines) {}
     void Run();
 
 private:
@@ -323,7 +657,6 @@ private:
     void AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll);
 
     MEpsPath& result_;
-    MTextFile& file_;
     Source& lines_;
     MEpsOperatorTable table_;
     MPoint3 current_;
@@ -355,7 +688,8 @@ bool Reader<Source>::HandleLine()
     int n = lines_.Count();
     if (n == 0)
         return true;
-    if (n == 1 && lines_.Size(0) == 5 && EqualsIgnoreCase(Token(0), u"%%EOF"))
+    static constexpr std::u16string_view EndOfFile = u"%%EOF", HeaderKey = u"%%Glimmerquay";
+    if (n == 1 && lines_.Size(0) == 5 && EqualsIgnoreCase(Token(0), EndOfFile))
         return false;
 
     // The whole trimmed line matters only to the creator line and the
@@ -373,13 +707,14 @@ bool Reader<Source>::HandleLine()
         for (const Definition& d : Definitions) {
             if (l == d.line) {
                 table_.MoveAlias(d.alias, d.list);
+                lines_.ForgetOperator();
                 return true;
             }
         }
     }
     // An escape would leave a quotation mark or a line break in the decoded
     // token, so only the raw text itself can decode to the key.
-    if (lines_.RawIs(0, u"%%Glimmerquay")) {
+    if (lines_.RawIs(0, HeaderKey)) {
         HeaderStep();
         return true;
     }
@@ -391,13 +726,12 @@ template <typename Source>
 void Reader<Source>::CairoStep()
 {
     cairo_ = true;
-    MVector<unsigned char>& bytes = file_.GetStream().Buffer();
-    int32_t size = bytes.Count();
-    if (size <= 0)
+    unsigned char* data = nullptr;
+    int64_t size = 0;
+    if (!lines_.Bytes(data, size) || size <= 0 || size > INT32_MAX)
         return;
     static constexpr char marker[] = "%%EndPageSetup";
     constexpr int32_t markerLength = int32_t(sizeof(marker) - 1);
-    unsigned char* data = bytes.Data();
     const unsigned char* found = std::search(data, data + size, marker, marker + markerLength);
     if (found == data + size)
         return;
@@ -679,20 +1013,14 @@ void Reader<Source>::AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPo
     result_.Append(e);
 }
 
-// A file in memory gets its element array in one piece: one element per line
-// at most, and no more than one per 24 bytes (our own shortest path lines are
-// about that long), so a file of short junk lines cannot claim much more than
-// its own size. Growing by copies costs a large file more than this count.
-void ReserveForLines(MEpsPath& path, const MVector<unsigned char>& bytes)
+// A large file gets its element array in one piece: no more than one element
+// per 24 bytes (our own shortest path lines are about that long), so a file
+// of short junk lines cannot claim much more than its own size. The array
+// comes from untouched zeroed memory, so what a file of long lines never
+// uses costs nothing; growing by copies would cost a large file far more.
+void ReserveForSize(MEpsPath& path, int64_t bytes)
 {
-    const unsigned char* p = bytes.Data();
-    const unsigned char* end = p + bytes.Count();
-    int64_t lines = 1;
-    while (p < end && (p = static_cast<const unsigned char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr) {
-        ++lines;
-        ++p;
-    }
-    const int64_t n = std::min<int64_t>(lines, bytes.Count() / 24);
+    const int64_t n = bytes / 24;
     if (n > 1000)
         path.Reserve(int32_t(std::min<int64_t>(n, INT32_MAX / 2)));
 }
@@ -957,18 +1285,28 @@ void MCairo::BreakAfterOperator(const MString& op)
 MEpsPath ReadEpsPath(const MString& path)
 {
     MEpsPath result;
+    bool wide = false;
     {
-        MTextFile file(path, false, true, Encoding8Bit);
+        // 8-bit files stream through the line reader's own window; the
+        // other encodings are read by the text file from memory.
+        MTextFile file(path, false, false, Encoding8Bit);
         if (file.IsOk()) {
             MFile& stream = file.GetStream();
-            if (file.GetEncoding() == Encoding8Bit && stream.IsInMemory()) {
-                ReserveForLines(result, stream.Buffer());
-                ByteLines lines(stream.Buffer(), stream.Tell());
-                Reader<ByteLines>(result, file, lines).Run();
+            ByteLines lines(stream);
+            if (file.GetEncoding() == Encoding8Bit && lines.Start()) {
+                ReserveForSize(result, stream.GetSize());
+                Reader<ByteLines>(result, lines).Run();
             } else {
-                TextFileLines lines(file);
-                Reader<TextFileLines>(result, file, lines).Run();
+                wide = true;
             }
+        }
+        file.Close();
+    }
+    if (wide) {
+        MTextFile file(path, false, true, Encoding8Bit);
+        if (file.IsOk()) {
+            TextFileLines lines(file);
+            Reader<TextFileLines>(result, lines).Run();
         }
         file.Close();
     }

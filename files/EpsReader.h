@@ -34,6 +34,11 @@ struct MEpsPathElement
     MPoint3 Roll;     // roll vector at the element's end
 };
 
+// Its default is all zero bytes, so a large element array reserved ahead of
+// need is not filled before it is used.
+template <>
+inline constexpr bool MZeroDefault<MEpsPathElement> = true;
+
 struct MEpsPath
 {
     MVector<MEpsPathElement> Elements; // capacity may exceed ElementCount
