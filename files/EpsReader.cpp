@@ -246,9 +246,8 @@ float PaddedNumber(std::string_view raw)
                 return EpsNumber(raw);
             decimals = 8;
         } else if (point) {
-            if (point & (point - 1))
-                return EpsNumber(raw);
-            // Close the gap: the bytes below the point move up into it.
+            // Close the gap, the bytes below the first point moving up into
+            // it; a second point is no digit and fails below.
             const int at = std::countr_zero(point) & ~7;
             const uint64_t below = (uint64_t(1) << at) - 1;
             w = (w & ~below & ~(uint64_t(0xFF) << at)) | ((w & below) << 8);

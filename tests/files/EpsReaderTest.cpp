@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -639,6 +640,172 @@ TEST(EpsReaderTest, RepeatedDefinitionsAreReadInLinearTime)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     ExpectEnds(p, {{Start, {0, 0, 0}}, {Straight, {1, 1, 0}}, {Cubic, {4, 4, 0}}});
     EXPECT_LT(elapsed, 2000);
+}
+
+} // namespace
+
+namespace {
+
+void ExpectSamePath(const MEpsPath& a, const MEpsPath& b, const std::string& what)
+{
+    ASSERT_EQ(a.ElementCount, b.ElementCount) << what;
+    EXPECT_EQ(a.Solid, b.Solid) << what;
+    EXPECT_EQ(a.HasRoll, b.HasRoll) << what;
+    for (int32_t i = 0; i < a.ElementCount; ++i) {
+        const MEpsPathElement &x = a.Elements[i], &y = b.Elements[i];
+        ASSERT_EQ(x.Kind, y.Kind) << what << " " << i;
+        ASSERT_TRUE(x.Point == y.Point && x.Control2 == y.Control2 && x.End == y.End && x.Roll == y.Roll)
+            << what << " " << i;
+    }
+}
+
+TEST(EpsReaderTest, NumbersInFilesFollowTheTextToRealRule)
+{
+    // Plain decimals are read from the file's bytes by their own quick
+    // path; every text must still give the very float of the general rule,
+    // bit for bit (signs of zero included), wherever it stands in the file.
+    static const char alphabet[] = "0123456789012345678901234567890123456789....--+eEx";
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int file = 0; file < 8; ++file) {
+        std::vector<std::string> texts;
+        std::string body;
+        for (int line = 0; line < 4000; ++line) {
+            for (int k = 0; k < 2; ++k) {
+                std::string t;
+                const uint32_t length = 1 + next(file < 4 ? 10 : 20);
+                for (uint32_t j = 0; j < length; ++j)
+                    t.push_back(alphabet[next(sizeof(alphabet) - 1)]);
+                texts.push_back(t);
+                body += t + (next(4) ? " " : "\t");
+            }
+            body += "moveto\n";
+        }
+        body += "0 0 moveto\n"; // the last start is dropped; this one carries no text
+        MEpsPath p = Read(body, "numbers.eps");
+        ASSERT_EQ(p.ElementCount, 4000);
+        for (int32_t i = 0; i < p.ElementCount; ++i) {
+            const float coordinates[] = {p.Elements[i].Point.x, p.Elements[i].Point.y};
+            for (int k = 0; k < 2; ++k) {
+                const std::string& t = texts[size_t(2 * i + k)];
+                const float expected = ToFiniteFloat(TextToReal(std::string_view(t)));
+                ASSERT_EQ(std::bit_cast<uint32_t>(coordinates[k]), std::bit_cast<uint32_t>(expected)) << t;
+                ASSERT_EQ(std::bit_cast<uint32_t>(EpsNumber(std::string_view(t))), std::bit_cast<uint32_t>(expected)) << t;
+            }
+        }
+    }
+}
+
+TEST(EpsReaderTest, LongFilesAndLongLinesSplitLikeTheTextFile)
+{
+    // 8-bit files are read in pieces; lines that cross from one piece to the
+    // next, a line longer than a piece, and line breaks split across the end
+    // of the first quarter megabyte must come out as the text file reads them.
+    uint32_t seed = 5;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    static const char* const ends[] = {"\n", "\r\n", "\r", "\n\n", "\r\r\n"};
+    size_t zeros = 0; // leading zeros that make a number long
+    auto operands = [&next, &zeros](std::string& out, int count) {
+        for (int i = 0; i < count; ++i) {
+            out.append(zeros ? zeros / 2 + next(uint32_t(zeros)) : 0, '0');
+            out += std::to_string(next(2000)) + "." + std::to_string(next(1000));
+            out += next(9) ? " " : (next(2) ? "\t" : " \"7\" ");
+        }
+    };
+    auto pathLine = [&](std::string& out) {
+        const uint32_t pick = next(4);
+        if (pick == 0) {
+            operands(out, 2);
+            out += "moveto";
+        } else if (pick == 1) {
+            operands(out, 6);
+            out += "curveto";
+        } else {
+            operands(out, 2 + int(next(2)));
+            out += "lineto";
+        }
+        out += ends[next(std::size(ends))];
+    };
+    std::vector<std::string> files;
+    {
+        std::string text;
+        while (text.size() < 900000) {
+            if (next(50) == 0) {
+                // A line of some thousand bytes: blanks before its path, or
+                // numbers with long runs of leading zeros.
+                if (next(2)) {
+                    for (uint32_t b = 3000 + next(6000); b > 0; --b)
+                        text.push_back(next(3) ? ' ' : '\t');
+                    pathLine(text);
+                } else {
+                    zeros = 1500;
+                    pathLine(text);
+                    zeros = 0;
+                }
+            } else {
+                pathLine(text);
+            }
+        }
+        files.push_back(text);
+    }
+    {
+        // One line longer than any piece among ordinary ones.
+        std::string text = "0 0 moveto\n1 1 lineto\n";
+        text.append(400000, ' ');
+        text += "3 4 lineto\n";
+        while (text.size() < 1200000)
+            pathLine(text);
+        files.push_back(text);
+    }
+    for (const char* split : {"\r\n", "\r", "\n"}) {
+        // A line break at byte 262143 (and its line feed, if any, just after).
+        std::string text = "5 5 moveto\n";
+        while (text.size() < 250000)
+            pathLine(text);
+        std::string line = "7 8 lineto ";
+        line.append(262143 - text.size() - line.size(), ' ');
+        text += line + split + "9 9 lineto\n";
+        while (text.size() < 270000)
+            pathLine(text);
+        files.push_back(text);
+    }
+    for (size_t f = 0; f < files.size(); ++f) {
+        MEpsPath eight = Read(files[f], "long.eps");
+        MEpsPath wide = Read(AsUtf16LE(files[f]), "long16.eps");
+        EXPECT_GT(eight.ElementCount, 1000) << f;
+        ExpectSamePath(eight, wide, "file " + std::to_string(f));
+    }
+}
+
+TEST(EpsReaderTest, CairoRewriteReachesTheEndOfALongFile)
+{
+    // The rewrite works on the whole file at once, however far past the
+    // creator line the pages run: every copy of the page reads alike.
+    const std::string page = CairoPage;
+    const size_t from = page.find("q 0 0 200");
+    const size_t to = page.find("showpage");
+    const std::string head = page.substr(0, from), body = page.substr(from, to - from);
+    MEpsPath one = Read(page, "cairo1.eps");
+    ASSERT_EQ(one.ElementCount, 9);
+    std::string text = head;
+    const int copies = 9000;
+    for (int i = 0; i < copies; ++i)
+        text += body;
+    text += "showpage\n%%EOF\n";
+    ASSERT_GT(text.size(), size_t(1) << 20);
+    MEpsPath many = Read(text, "cairo-long.eps");
+    ASSERT_EQ(many.ElementCount, copies * one.ElementCount);
+    for (int32_t i = 0; i < many.ElementCount; ++i) {
+        const MEpsPathElement &x = many.Elements[i], &y = one.Elements[i % one.ElementCount];
+        ASSERT_EQ(x.Kind, y.Kind) << i;
+        ASSERT_TRUE(x.Point == y.Point && x.Control2 == y.Control2 && x.End == y.End) << i;
+    }
 }
 
 } // namespace
