@@ -213,7 +213,7 @@ inline ByteMasks Classify64(const unsigned char* p)
 // common plain decimal of up to eight digits and a point is read from one
 // eight-byte word; the word may reach up to eight bytes before the token,
 // which the line reader's buffer always holds.
-float PaddedNumber(std::string_view raw)
+inline __attribute__((always_inline)) float PaddedNumber(std::string_view raw)
 {
     if constexpr (std::endian::native != std::endian::little) {
         return EpsNumber(raw);
@@ -267,7 +267,10 @@ float PaddedNumber(std::string_view raw)
         // Below 10^8, so exactly the general reader's double: one correctly
         // rounded division.
         static constexpr double Pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-        double d = double(v);
+        // The integer as a double by its bits (exact below 2^52): unlike the
+        // conversion instruction this does not wait for the last number's
+        // division to finish.
+        double d = std::bit_cast<double>(0x4330000000000000u | v) - 4503599627370496.0;
         if (decimals)
             d /= Pow10[decimals];
         return float(negative ? -d : d);
@@ -312,21 +315,30 @@ public:
     }
     // A file uses a handful of operators over and over, so each plain
     // operator's list is kept by its length and first byte until the table
-    // changes.
+    // changes. Tokens are compared as two words; the buffer always holds the
+    // bytes behind a token.
     int32_t Operator(const MEpsOperatorTable& table, int n)
     {
         if (!plain_)
             return table.Find(Token(n));
         const std::string_view raw = Raw(n);
-        if (raw.empty() || raw.size() > sizeof(KnownOperator::text))
+        if (raw.empty() || raw.size() > 15)
             return table.Find(raw);
+        uint64_t w[2];
+        std::memcpy(w, raw.data(), 16);
+        if (raw.size() < 8) {
+            w[0] &= ~(~uint64_t(0) << (8 * raw.size()));
+            w[1] = 0;
+        } else {
+            w[1] &= ~(~uint64_t(0) << (8 * (raw.size() - 8)));
+        }
         KnownOperator& k = known_[(raw.size() - 1) << 4 | (static_cast<unsigned char>(raw[0]) & 15)];
-        if (k.generation == generation_ && k.length == raw.size() && std::memcmp(raw.data(), k.text, raw.size()) == 0)
+        if (k.generation == generation_ && k.text[0] == w[0] && k.text[1] == w[1])
             return k.list;
         k.list = table.Find(raw);
         k.generation = generation_;
-        k.length = uint8_t(raw.size());
-        std::memcpy(k.text, raw.data(), raw.size());
+        k.text[0] = w[0];
+        k.text[1] = w[1];
         return k.list;
     }
     void ForgetOperator() { ++generation_; }
@@ -407,8 +419,7 @@ private:
     MString decoded_;
     struct KnownOperator
     {
-        char text[15];
-        uint8_t length = 0;
+        uint64_t text[2] = {0, 0}; // the bytes, zeros after them
         uint32_t generation = 0;
         int32_t list = -1;
     };
