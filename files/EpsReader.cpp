@@ -230,35 +230,32 @@ inline __attribute__((always_inline)) float PaddedNumber(std::string_view raw)
             return EpsNumber(raw);
         constexpr uint64_t lows = 0x7F7F7F7F7F7F7F7Fu, highs = 0x8080808080808080u;
         constexpr uint64_t zeros = 0x3030303030303030u, points = 0x2E2E2E2E2E2E2E2Eu;
-        // The token's last bytes, the last one highest; a token of nine
-        // bytes has its first one below the word, which must be its point.
+        // The token's last bytes, the last one highest, led by zeros in place
+        // of whatever stands before the token; a token of nine bytes has its
+        // first one below the word, which must be its point.
         uint64_t w;
         std::memcpy(&w, p + n - 8, 8);
-        const size_t inWord = std::min<size_t>(n, 8);
-        const uint64_t token = ~uint64_t(0) << (8 * (8 - inWord));
-        // Every point among the token's bytes, exactly (no carry between bytes).
+        const uint64_t token = ~uint64_t(0) << (8 * (8 - std::min<size_t>(n, 8)));
+        w = (w & token) | (zeros & ~token);
+        // Every point, exactly (no carry between bytes).
         const uint64_t x = w ^ points;
-        const uint64_t point = ~(((x & lows) + lows) | x) & highs & token;
-        size_t digits = inWord;
+        const uint64_t point = ~(((x & lows) + lows) | x) & highs;
         size_t decimals = 0;
         if (n == 9) {
             if (p[0] != '.' || point)
                 return EpsNumber(raw);
             decimals = 8;
         } else if (point) {
+            if (n == 1)
+                return EpsNumber(raw);
             // Close the gap, the bytes below the first point moving up into
             // it; a second point is no digit and fails below.
-            const int at = std::countr_zero(point) & ~7;
-            const uint64_t below = (uint64_t(1) << at) - 1;
-            w = (w & ~below & ~(uint64_t(0xFF) << at)) | ((w & below) << 8);
-            decimals = size_t(7 - at / 8);
-            --digits;
-            if (digits == 0)
-                return EpsNumber(raw);
+            const uint64_t first = point & (0 - point);
+            const uint64_t below = (first >> 7) - 1;
+            w = (w & ~((first << 1) - 1)) | ((w & below) << 8) | 0x30;
+            decimals = size_t(63 - std::countr_zero(first)) >> 3;
         }
-        // The digits right-aligned, led by zeros; all must be digits.
-        const uint64_t keep = digits == 8 ? ~uint64_t(0) : ~uint64_t(0) << (8 * (8 - digits));
-        w = (w & keep) | (zeros & ~keep);
+        // All digits now.
         if ((((w + 0x4646464646464646u) | (w - zeros)) & highs) != 0)
             return EpsNumber(raw);
         uint64_t v = w - zeros;
