@@ -5,6 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+// A type that says its default is all zero bytes, as the EPS reader's
+// element does: its arrays come from zeroed memory instead of construction.
+struct ZeroPoint
+{
+    int32_t tag = 0;
+    MPoint3 p;
+};
+template <>
+inline constexpr bool MZeroDefault<ZeroPoint> = true;
+
 namespace {
 
 using Point = MPoint3;
@@ -60,6 +72,50 @@ TEST(MVectorTest, AllocationFailureEmptiesAndReports)
     ASSERT_EQ(FakePlatform::Get().debugLines.size(), 1u);
     EXPECT_EQ(FakePlatform::Get().debugLines[0], u"MVector: out of memory exception\n");
     EXPECT_TRUE(v.SetSize(8)); // injection was for one allocation only
+}
+
+TEST(MVectorTest, ZeroDefaultArraysStartAtTheDefaultAndGrowKeepingElements)
+{
+    const ZeroPoint unset;
+    static const unsigned char zeros[sizeof(ZeroPoint)] = {};
+    ASSERT_EQ(std::memcmp(&unset, zeros, sizeof(ZeroPoint)), 0); // what the type promises
+
+    // A small array is zeroed even where the heap hands back used memory.
+    MVector<ZeroPoint> small;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(small.SetSize(100, false));
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_TRUE(small[i].tag == 0 && small[i].p == MPoint3{}) << round << " " << i;
+            small[i] = {-1, {-1, -1, -1}};
+        }
+        small.SetSize(0);
+    }
+
+    // Large enough to come straight from fresh pages.
+    const int n = 3 << 20;
+    MVector<ZeroPoint> v;
+    ASSERT_TRUE(v.SetSize(n, false));
+    for (int i : {0, 1, n / 2, n - 1})
+        EXPECT_TRUE(v[i].tag == 0 && v[i].p == MPoint3{}) << i;
+    v[0] = {7, {1, 2, 3}};
+    v[n - 1] = {9, {4, 5, 6}};
+    ASSERT_TRUE(v.SetSize(n + 10, true));
+    EXPECT_TRUE(v[0].tag == 7 && v[0].p == MPoint3({1, 2, 3}));
+    EXPECT_TRUE(v[n - 1].tag == 9 && v[n - 1].p == MPoint3({4, 5, 6}));
+    EXPECT_TRUE(v[n + 9].tag == 0 && v[n + 9].p == MPoint3{});
+
+    MVector<ZeroPoint> copy = v;
+    ASSERT_EQ(copy.Count(), n + 10);
+    EXPECT_EQ(copy[n - 1].tag, 9);
+    MVector<ZeroPoint> moved = std::move(copy);
+    EXPECT_EQ(moved[0].tag, 7);
+    EXPECT_EQ(copy.Count(), 0);
+
+    // An injected failure empties it like any other array.
+    MMemory::FailAfter(0);
+    EXPECT_FALSE(moved.SetSize(16, false));
+    EXPECT_EQ(moved.Count(), 0);
+    EXPECT_EQ(FakePlatform::Get().DebugText(), "MVector: out of memory exception\n");
 }
 
 TEST(MVectorTest, GetMemory)
