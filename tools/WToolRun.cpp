@@ -2,11 +2,32 @@
 
 #include "tools/WPathBitmap.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <system_error>
 
-WToolRunner::WToolRunner() : receiver_(std::make_unique<QObject>()) {}
+namespace {
+
+// Receives the worker's wake-up events on the user-interface thread. It
+// reads nothing of the event: what the worker posted is taken under the
+// runner's mutex, which also orders the event's making on the worker before
+// its deletion here.
+class WToolRunReceiver final : public QObject
+{
+public:
+    explicit WToolRunReceiver(WToolRunner* runner) : runner_(runner) {}
+
+protected:
+    void customEvent(QEvent*) override { runner_->DeliverPending(); }
+
+private:
+    WToolRunner* runner_;
+};
+
+} // namespace
+
+WToolRunner::WToolRunner() : receiver_(std::make_unique<WToolRunReceiver>(this)) {}
 
 WToolRunner::~WToolRunner()
 {
@@ -89,7 +110,7 @@ void WToolRunner::Wake()
     if (wakePosted_)
         return;
     wakePosted_ = true;
-    QMetaObject::invokeMethod(receiver_.get(), [this] { DeliverPending(); }, Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver_.get(), new QEvent(QEvent::User));
 }
 
 void WToolRunner::DeliverPending()
