@@ -338,3 +338,58 @@ TEST(WPathBitmapTest, EpsPoint3WritesEachNumberWithABlank)
     EXPECT_EQ(EpsPoint3(MPoint3{1.5f, -0.0f, 2.0f}), MString(u"1.5 0 2 "));
     EXPECT_EQ(EpsPoint3(MPoint3{-0.25f, 100.0f, 1e-7f}), MString(u"-0.25 100 0 "));
 }
+
+namespace {
+
+class FrameWindow : public MCanvasWindow
+{
+public:
+    int ClientWidth() const override { return 200; }
+    int ClientHeight() const override { return 200; }
+    void Present(const QImage& f, int, int) override { frame = f.copy(); }
+    QImage frame;
+};
+
+} // namespace
+
+TEST(WPathBitmapTest, DrawShowsTheMaskedPictureAndItsOutlineWherePlaced)
+{
+    WSettings settings;
+    settings.ColourGrid = MColour(0xFF00FF00u);
+    settings.ColourInfo = MColour(0xFFFF0000u);
+    const MString path = WritePicture("drawn", 80, 80, [](int x, int y) {
+        return x >= 20 && x < 60 && y >= 20 && y < 60;
+    });
+    WPathBitmap shape;
+    // A canvas 200 x 160 at (0, 20): the picture at scale 1 lands at 60, 40.
+    ASSERT_TRUE(shape.Load(path, MRect{0, 20, 200, 180}, 1.0f));
+    ASSERT_EQ(shape.placed, (MRect{60, 40, 140, 120}));
+
+    FrameWindow window;
+    MCanvas canvas(&window, MRect{0, 0, 200, 200});
+    ASSERT_TRUE(canvas.BeginDraw());
+    canvas.Clear(MColour(0xFF000000u));
+    shape.Draw(&canvas);
+    shape.Draw(nullptr);
+    canvas.EndDraw();
+    ASSERT_FALSE(window.frame.isNull());
+
+    const struct
+    {
+        int x, y;
+        QColor colour;
+    } cases[] = {
+        {100, 80, QColor(0, 255, 0)},  // inside the square: the grid colour
+        {65, 45, QColor(0, 0, 0)},     // transparent part of the picture
+        {100, 59, QColor(255, 0, 0)},  // the outline's top side, 2 wide about y = 60
+        {100, 60, QColor(255, 0, 0)},
+        {79, 80, QColor(255, 0, 0)},   // its left side about x = 80
+        {10, 10, QColor(0, 0, 0)},     // outside the placed picture
+    };
+    for (const auto& c : cases) {
+        const QColor got(window.frame.pixel(c.x, c.y));
+        EXPECT_NEAR(got.red(), c.colour.red(), 40) << c.x << ", " << c.y;
+        EXPECT_NEAR(got.green(), c.colour.green(), 40) << c.x << ", " << c.y;
+        EXPECT_NEAR(got.blue(), c.colour.blue(), 40) << c.x << ", " << c.y;
+    }
+}
