@@ -185,6 +185,7 @@ bool SaveSketchEps(WSketch& sketch, MString path)
         return false;
     }
     sketch.Modified = 0;
-    WriteTemplateShows(path);
+    WTrackStructure record;
+    WriteTemplateShows(sketch, record, path);
     return true;
 }

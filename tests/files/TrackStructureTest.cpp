@@ -1,0 +1,392 @@
+#include "files/TrackStructure.h"
+
+#include "common/MRandom.h"
+#include "sketch/WSettings.h"
+#include "tests/sketch/SketchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seg
+{
+    MPoint3 a, b;
+};
+
+// The segments and the bounding-box line of a structure file, read back by
+// hand: "x y z moveto", "x y z lineto", "0 setgray", "2 setlinewidth stroke".
+struct StructureFile
+{
+    std::string box;
+    std::vector<Seg> segments;
+    bool wellFormed = true;
+};
+
+StructureFile ReadStructure(const std::string& path)
+{
+    StructureFile f;
+    std::istringstream in(ReadBytes(path));
+    std::string line;
+    std::vector<std::string> lines;
+    while (std::getline(in, line)) {
+        if (line.empty() || line.back() != '\r')
+            f.wellFormed = false;
+        else
+            line.pop_back();
+        lines.push_back(line);
+    }
+    const std::vector<std::string> head = {"%!PS-Adobe-3.0 EPSF-3.0", "%%Creator: Tamberlind Software Quandorexis",
+                                           "%%Glimmerquay Centre N", "%%Glimmerquay Scale N",
+                                           "%%Glimmerquay MaxLinesPerCurve 100", "%%LanguageLevel: 2"};
+    if (lines.size() < 14) {
+        f.wellFormed = false;
+        return f;
+    }
+    for (size_t i = 0; i < head.size(); ++i)
+        if (lines[i] != head[i])
+            f.wellFormed = false;
+    f.box = lines[6];
+    if (lines[7] != "%%Pages: 1" || lines[8] != "%%EndComments" || lines[9] != "%%Page: 1 1" || lines[10] != "gsave" ||
+        lines[11] != "1 1 scale" || lines[lines.size() - 2] != "grestore" || lines.back() != "%%EOF")
+        f.wellFormed = false;
+    for (size_t i = 12; i + 3 < lines.size() - 1; i += 4) {
+        Seg s;
+        char op1[16] = {}, op2[16] = {};
+        std::istringstream a(lines[i]), b(lines[i + 1]);
+        a >> s.a.x >> s.a.y >> s.a.z >> op1;
+        b >> s.b.x >> s.b.y >> s.b.z >> op2;
+        if (std::string(op1) != "moveto" || std::string(op2) != "lineto" || lines[i + 2] != "0 setgray" ||
+            lines[i + 3] != "2 setlinewidth stroke")
+            f.wellFormed = false;
+        f.segments.push_back(s);
+    }
+    if ((lines.size() - 14) % 4 != 0)
+        f.wellFormed = false;
+    return f;
+}
+
+WSketchPoint Rolled(PointKind kind, float x, float y, float z, MPoint3 roll)
+{
+    WSketchPoint p = Pt(kind, x, y, z);
+    p.Roll = roll;
+    return p;
+}
+
+WSketchPoint Bezier(float x, float y, float z, MPoint3 handleIn)
+{
+    WSketchPoint p = Pt(Curve, x, y, z);
+    p.HandleIn = handleIn;
+    return p;
+}
+
+class TrackStructureTest : public SketchTest
+{
+protected:
+    void SetUp() override
+    {
+        SketchTest::SetUp();
+        settings.MaxLinesPerCurve = 100;
+        settings.Smooth = 0;
+        settings.TreeType = 0;
+        folder = MakeTestFolder("track");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        RandomSeed = 1234;
+    }
+
+    std::vector<WSketchPoint> Samples(int32_t maxPieces, int32_t smooth)
+    {
+        MVector<WSketchPoint> out;
+        int32_t n = SampleTrackPath(sketch, maxPieces, smooth, out);
+        return {out.begin(), out.begin() + n};
+    }
+
+    std::string P(const char* name) const { return folder + "/" + name; }
+    bool WriteAll(WTrackStructure& record)
+    {
+        return WriteTrackStructure(sketch, record, MString::FromUtf8(P("S.eps")), MString::FromUtf8(P("F.eps")),
+                                   MString::FromUtf8(P("T.eps")), MString::FromUtf8(P("L.eps")));
+    }
+
+    WSettings settings;
+    std::string folder;
+};
+
+TEST_F(TrackStructureTest, PiecesPerSegment)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<WSketchPoint> points;
+        int32_t maxPieces;
+        int32_t samples; // after the Move sample
+    };
+    const MPoint3 up{0, 1, 0};
+    const std::vector<Case> cases = {
+        {"line of 10", {Pt(Move, 0, 0), Pt(Line, 10, 0)}, 100, 5},
+        {"line of 1.5", {Pt(Move, 0, 0), Pt(Line, 1.5f, 0)}, 100, 1},
+        {"line of 500", {Pt(Move, 0, 0), Pt(Line, 500, 0)}, 100, 100},
+        {"line of length 0", {Pt(Move, 3, 3), Pt(Line, 3, 3)}, 100, 1},
+        {"long line, no pieces allowed", {Pt(Move, 0, 0), Pt(Line, 50, 0)}, 0, 0},
+        {"short curve", {Pt(Move, 0, 0), Bezier(4, 0, 0, {4, 3, 0})}, 100, 8},
+        {"long curve, 5 allowed", {Pt(Move, 0, 0), Bezier(80, 0, 0, {80, 30, 0})}, 5, 5},
+        {"curve of about 10, 5 allowed", {Pt(Move, 0, 0), Bezier(8, 0, 0, {8, 3, 0})}, 5, 8},
+        {"straight curve counts as a line", {Pt(Move, 0, 0), Bezier(10, 0, 0, {9.5f, 0, 0})}, 100, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(sketch.EnsureCapacity(int32_t(c.points.size())));
+        sketch.PointCount = 0;
+        for (WSketchPoint p : c.points) {
+            p.Roll = up;
+            sketch.Points[sketch.PointCount++] = p;
+        }
+        // The straight curve's out-handle sits just off its start.
+        if (std::string(c.what).find("straight") != std::string::npos)
+            sketch.Points[0].HandleOut = {0.5f, 0, 0};
+        else if (sketch.Points[1].Kind == Curve)
+            sketch.Points[0].HandleOut = {0, 3, 0};
+        std::vector<WSketchPoint> s = Samples(c.maxPieces, 0);
+        ASSERT_EQ(int32_t(s.size()), c.samples + 1);
+        EXPECT_EQ(s[0].Kind, Move);
+        for (size_t k = 1; k < s.size(); ++k)
+            EXPECT_EQ(s[k].Kind, Line);
+        if (c.samples > 0)
+            EXPECT_TRUE(s.back().Position == sketch.Points[1].Position) << "the last piece ends on the point exactly";
+    }
+}
+
+TEST_F(TrackStructureTest, LineSamplesAndRollAreInterpolated)
+{
+    Load({Rolled(Move, 0, 7, 0, {0, 0, 1}), Rolled(Line, 6, 7, -8, {1, 0, 1})});
+    std::vector<WSketchPoint> s = Samples(100, 0);
+    ASSERT_EQ(s.size(), 6u);
+    for (int k = 1; k <= 5; ++k) {
+        EXPECT_FLOAT_EQ(s[k].Position.x, 1.2f * k);
+        EXPECT_EQ(s[k].Position.y, 7.0f) << "an equal coordinate is copied";
+        EXPECT_FLOAT_EQ(s[k].Position.z, -1.6f * k);
+        EXPECT_FLOAT_EQ(s[k].Roll.x, 0.2f * k);
+        EXPECT_EQ(s[k].Roll.z, 1.0f);
+    }
+}
+
+TEST_F(TrackStructureTest, SmoothingKeepsOpenEndsAndClosedCurvesClosed)
+{
+    // Open: a bend; the ends stay, the middle moves to the average.
+    Load({Pt(Move, 0, 0), Pt(Line, 2, 0), Pt(Line, 2, 2)});
+    std::vector<WSketchPoint> raw = Samples(100, 0);
+    ASSERT_EQ(raw.size(), 3u);
+    std::vector<WSketchPoint> once = Samples(100, 1);
+    EXPECT_TRUE(once[0].Position == raw[0].Position);
+    EXPECT_TRUE(once[2].Position == raw[2].Position);
+    EXPECT_FLOAT_EQ(once[1].Position.x, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ(once[1].Position.y, 2.0f / 3.0f);
+
+    // Closed: a square; its first sample moves by its neighbours and the
+    // last one follows it.
+    Load({Pt(Move, 0, 0), Pt(Line, 2, 0), Pt(Line, 2, 2), Pt(Line, 0, 2), Pt(Line, 0, 0)});
+    std::vector<WSketchPoint> closed = Samples(100, 3);
+    ASSERT_EQ(closed.size(), 5u);
+    EXPECT_TRUE(closed[0].Position == closed[4].Position);
+    std::vector<WSketchPoint> firstPass = Samples(100, 1);
+    EXPECT_FLOAT_EQ(firstPass[0].Position.x, 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(firstPass[0].Position.y, 2.0f / 3.0f);
+    EXPECT_FALSE(closed[0].Position == firstPass[0].Position) << "every pass smooths again";
+}
+
+TEST_F(TrackStructureTest, LevelTrackGetsVerticalSupportsEveryElevenSamples)
+{
+    const MPoint3 roll{0, 0, -1};
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 200, 50, 0, roll)});
+    WTrackStructure record;
+    ASSERT_TRUE(WriteAll(record));
+    EXPECT_FLOAT_EQ(record.Length, 200.0f);
+    EXPECT_FLOAT_EQ(record.BaseLevel, 44.5f);
+
+    StructureFile s = ReadStructure(P("S.eps"));
+    EXPECT_TRUE(s.wellFormed);
+    EXPECT_EQ(s.box, "%%BoundingBox: -10 40 210 60");
+    // Supports at samples 1, 12, 23, ..., 89 (x = 2 per sample), written in
+    // the passes 0 4 8, 2 6, 1 5, 3 7.
+    const std::vector<float> xs = {2, 90, 178, 46, 134, 24, 112, 68, 156};
+    ASSERT_EQ(s.segments.size(), xs.size());
+    for (size_t k = 0; k < xs.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_FLOAT_EQ(s.segments[k].a.x, xs[k]);
+        EXPECT_FLOAT_EQ(s.segments[k].b.x, xs[k]);
+        EXPECT_FLOAT_EQ(s.segments[k].a.y, 45.0f);
+        EXPECT_FLOAT_EQ(s.segments[k].b.y, 50.0f);
+        EXPECT_EQ(s.segments[k].a.z, 0.0f);
+    }
+    StructureFile f = ReadStructure(P("F.eps"));
+    EXPECT_TRUE(f.wellFormed);
+    ASSERT_EQ(f.segments.size(), xs.size());
+    for (size_t k = 0; k < xs.size(); ++k) {
+        EXPECT_FLOAT_EQ(f.segments[k].a.x, xs[k]);
+        EXPECT_FLOAT_EQ(f.segments[k].a.y, 44.5f);
+        EXPECT_FLOAT_EQ(f.segments[k].b.y, 45.5f);
+    }
+}
+
+TEST_F(TrackStructureTest, TrackUpsideDownGetsNoSupportsButTrees)
+{
+    const MPoint3 roll{0, 0, 1};
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 200, 50, 0, roll)});
+    WriteBytes(P("S.eps"), "old");
+    WTrackStructure record;
+    ASSERT_TRUE(WriteAll(record));
+    EXPECT_EQ(ReadBytes(P("S.eps")), "old") << "an older file stays when there is nothing to write";
+    EXPECT_FALSE(std::filesystem::exists(P("F.eps")));
+
+    // 200 wide, 0 deep: 120 candidates on the area widened by 200 each side.
+    StructureFile trunks = ReadStructure(P("T.eps")), leaves = ReadStructure(P("L.eps"));
+    EXPECT_TRUE(trunks.wellFormed);
+    EXPECT_TRUE(leaves.wellFormed);
+    ASSERT_GE(trunks.segments.size(), 1u);
+    EXPECT_LE(trunks.segments.size(), 120u);
+    ASSERT_EQ(leaves.segments.size(), trunks.segments.size());
+    for (size_t k = 0; k < trunks.segments.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Seg& t = trunks.segments[k];
+        const Seg& l = leaves.segments[k];
+        EXPECT_FLOAT_EQ(t.a.y, 44.5f);
+        EXPECT_TRUE(t.a.x == t.b.x && t.a.z == t.b.z && l.a.x == t.a.x && l.b.z == t.a.z);
+        EXPECT_EQ(l.a.y, t.b.y);
+        EXPECT_GE(t.b.y - t.a.y, 5.0f - 1e-4f);
+        EXPECT_LT(t.b.y - t.a.y, 20.0f);
+        EXPECT_GE(l.b.y - l.a.y, 20.0f - 1e-4f);
+        EXPECT_LT(l.b.y - l.a.y, 40.0f);
+        EXPECT_GE(t.a.x, -200.0f);
+        EXPECT_LE(t.a.x, 400.0f);
+        EXPECT_GE(t.a.z, -200.0f);
+        EXPECT_LE(t.a.z, 200.0f);
+        // Each tree spans y = 50: its distance to the track is the distance
+        // of (x, z) from the track's ground line x 0..200 at z 0.
+        const float dx = std::max({0.0f, -t.a.x, t.a.x - 200.0f});
+        EXPECT_GE(std::sqrt(dx * dx + t.a.z * t.a.z), 20.0f - 1e-3f);
+    }
+    EXPECT_EQ(record.TreeCount, 0) << "no tree model chosen";
+}
+
+TEST_F(TrackStructureTest, TreeRecordsAndTheCornerTree)
+{
+    settings.TreeType = 2;
+    const MPoint3 roll{0, 0, 1};
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 200, 50, 0, roll)});
+    WTrackStructure record;
+    ASSERT_TRUE(WriteAll(record));
+    StructureFile leaves = ReadStructure(P("L.eps"));
+    ASSERT_EQ(size_t(record.TreeCount), leaves.segments.size());
+    for (int32_t i = 0; i < record.TreeCount; ++i) {
+        const WTreePlacement& t = record.Trees[i];
+        EXPECT_EQ(t.Y, record.BaseLevel);
+        EXPECT_FLOAT_EQ(t.Height, leaves.segments[size_t(i)].b.y - record.BaseLevel);
+        EXPECT_GE(t.Height, 25.0f - 1e-4f);
+        EXPECT_LT(t.Height, 60.0f);
+    }
+
+    // Width and depth 0: M = 20 and 40 x 40 x 0.0005 < 1, so no trees at all.
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 0, 80, 0, roll)});
+    WTrackStructure none;
+    WriteAll(none);
+    EXPECT_EQ(none.TreeCount, 0);
+
+    // 12 wide: 40 x 52 x 0.0005 gives one candidate, the last one, which
+    // stands untested at the corner of the area (20 beyond the box).
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 12, 50, 0, roll)});
+    WTrackStructure corner;
+    ASSERT_TRUE(WriteAll(corner));
+    ASSERT_EQ(corner.TreeCount, 1);
+    EXPECT_EQ(corner.Trees[0].X, -20.0f);
+    EXPECT_EQ(corner.Trees[0].Z, -20.0f);
+    EXPECT_EQ(ReadStructure(P("T.eps")).segments.size(), 1u);
+}
+
+TEST_F(TrackStructureTest, LoopTrackSupportsStandOnTheGroundAndClearTheTrack)
+{
+    // Run-in, a vertical loop of four Bezier quarters (radius 40, centre at
+    // x 100, y 50), run-out; roll points across the track in z, so the loop's
+    // top half is upside down.
+    const MPoint3 roll{0, 0, -1};
+    const float k = 40.0f * 0.5523f;
+    auto bez = [&](float x, float y, MPoint3 in, MPoint3 out) {
+        WSketchPoint p = Rolled(Curve, x, y, 0, roll);
+        p.HandleIn = in;
+        p.HandleOut = out;
+        return p;
+    };
+    WSketchPoint start = Rolled(Move, 0, 10, 0, roll);
+    WSketchPoint entry = Rolled(Line, 100, 10, 0, roll);
+    entry.HandleOut = {100 + k, 10, 0};
+    Load({start, entry, bez(140, 50, {140, 50 - k, 0}, {140, 50 + k, 0}), bez(100, 90, {100 + k, 90, 0}, {100 - k, 90, 0}),
+          bez(60, 50, {60, 50 + k, 0}, {60, 50 - k, 0}), bez(100, 10, {100 - k, 10, 0}, {100, 10, 0}),
+          Rolled(Line, 220, 10, 0, roll)});
+    WTrackStructure record;
+    ASSERT_TRUE(WriteAll(record));
+    EXPECT_EQ(record.BaseLevel, 4.5f);
+    EXPECT_GT(record.Length, 220.0f + 2.0f * 3.14159f * 40.0f * 0.98f);
+
+    StructureFile s = ReadStructure(P("S.eps")), f = ReadStructure(P("F.eps"));
+    EXPECT_TRUE(s.wellFormed);
+    EXPECT_EQ(s.box, "%%BoundingBox: -10 0 230 100");
+    EXPECT_EQ(f.box, s.box);
+    ASSERT_GE(s.segments.size(), 10u);
+    ASSERT_EQ(f.segments.size(), s.segments.size());
+    for (size_t i = 0; i < s.segments.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Seg& sup = s.segments[i];
+        EXPECT_NEAR(sup.a.y, 5.0f, 1e-3f) << "the foot stands on the ground";
+        EXPECT_LE(sup.b.y, 50.0f + 1e-3f) << "no support under the upside-down half";
+        // At most 20 of lean and 99 / 4 of random shift.
+        EXPECT_LE(std::fabs(sup.a.x - sup.b.x), 20.0f + 24.75f);
+        EXPECT_FLOAT_EQ(f.segments[i].a.x, sup.a.x);
+        EXPECT_FLOAT_EQ(f.segments[i].a.y, sup.a.y - 0.5f);
+        EXPECT_FLOAT_EQ(f.segments[i].b.y, sup.a.y + 0.5f);
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_GE(SegmentDistance3(sup.a, sup.b, s.segments[j].a, s.segments[j].b), 8.0f - 1e-3f);
+    }
+}
+
+TEST_F(TrackStructureTest, MeasuringOnlyAndEmptySketch)
+{
+    WTrackStructure record;
+    record.BaseLevel = 3.0f;
+    EXPECT_FALSE(WriteTrackStructure(sketch, record, MString(), MString(), MString(), MString()));
+    EXPECT_EQ(record.Length, 0.0f);
+
+    Load({Pt(Move, 0, 50), Pt(Line, 200, 50)});
+    settings.TreeType = 1;
+    EXPECT_TRUE(WriteTrackStructure(sketch, record, MString(), MString(), MString(), MString()));
+    EXPECT_FLOAT_EQ(record.Length, 200.0f);
+    EXPECT_EQ(record.BaseLevel, 3.0f) << "only the files' computation sets the base level";
+    EXPECT_EQ(record.TreeCount, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    Load({Pt(Move, 5, 5), Pt(Line, 5, 5)});
+    EXPECT_FALSE(WriteAll(record)) << "a path of length 0";
+}
+
+TEST_F(TrackStructureTest, SameSketchTwiceGivesOtherDrawsButTheSameMeasures)
+{
+    const MPoint3 roll{0, 0, 1};
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 200, 50, 0, roll)});
+    WTrackStructure a, b;
+    ASSERT_TRUE(WriteAll(a));
+    std::string first = ReadBytes(P("T.eps"));
+    ASSERT_TRUE(WriteAll(b));
+    EXPECT_EQ(a.Length, b.Length);
+    EXPECT_EQ(a.BaseLevel, b.BaseLevel);
+    EXPECT_NE(ReadBytes(P("T.eps")), first);
+    RandomSeed = 1234;
+    WTrackStructure c;
+    ASSERT_TRUE(WriteAll(c));
+    EXPECT_EQ(ReadBytes(P("T.eps")), first) << "the same seed gives the same trees";
+}
+
+} // namespace
