@@ -103,9 +103,11 @@ TEST(ShowLayoutTest, SavedWithoutMarkAndWithCrLfLineEnds)
     std::string bytes = ReadBytes(folder + "/a.gq");
     EXPECT_EQ(bytes.substr(0, 20), "Glimmerquay Show 4 7");
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "\r\n\r\n");
-    for (size_t i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n')
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
             ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "bare LF at " << i;
+        }
+    }
 
     EXPECT_FALSE(w.Save(MString::FromUtf8(folder + "/missing/a.gq"), Encoding8Bit));
 }

@@ -232,6 +232,10 @@ TEST_F(DialogsTest, SaveAsStoresTheChoicesOnOkAndWritesTheFile)
     Settings->SaveRoll = false;
     Settings->Smooth = 200;
     const std::string path = MakeTestFolder("saveas") + "/Ride.eps";
+    // The handwritten-text show ticked below needs its template.
+    const std::string templates = fake().programFolder.ToUtf8() + "/Media/Templates";
+    std::filesystem::create_directories(templates);
+    WriteBytes(templates + "/HandwrittenText.gq", "[EPS]");
     AnswerFile(path);
     WhenModal<WDialog_SaveSketch>([](WDialog_SaveSketch* d) {
         Click(d, IdRoll);
@@ -257,6 +261,7 @@ TEST_F(DialogsTest, SaveAsStoresTheChoicesOnOkAndWritesTheFile)
     EXPECT_FALSE(Sketch->Modified);
     EXPECT_EQ(MainWindow->windowTitle(), QStringLiteral("Quandorexis - Ride.eps (3 points) [DRAW FREEHAND]"));
     EXPECT_TRUE(fake().messages.empty());
+    EXPECT_TRUE(std::filesystem::exists(path.substr(0, path.size() - 4) + "_HandwrittenText.gq"));
 }
 
 TEST_F(DialogsTest, SaveAsCancelledStoresNothingAndAsksNoFileName)
