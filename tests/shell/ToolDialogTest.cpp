@@ -337,6 +337,13 @@ TEST_F(ToolDialogTest, LoadingAPictureResetsAndPaintsAndReopeningShowsNone)
         ASSERT_FALSE(t.paintProgress.empty());
         EXPECT_FLOAT_EQ(t.paintProgress.back(), 0.0f);
 
+        // A click whose picture dialog is cancelled keeps the picture.
+        const WPathBitmap* loaded = t.shapePicture.get();
+        QTest::mouseClick(t.dialog, Qt::LeftButton, {}, QPoint(100, 80));
+        EXPECT_EQ(t.shapePicture.get(), loaded);
+        EXPECT_EQ(t.resets, 1);
+        EXPECT_EQ(t.picturePath, disc);
+
         // A picture that cannot be read leaves an empty shape picture.
         const MString missing = FromQString(QString::fromStdString(TestTempFolder() + "/missing.png"));
         t.paintProgress.clear();
