@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -180,8 +183,8 @@ int Sign(float v)
 
 // Whether the segment comes closer than distance to a track piece other than
 // those starting within skip samples of sample near (skip < 0: none skipped).
-bool NearTrack(const Samples& samples, const MPoint3& a, const MPoint3& b, int32_t near, int32_t skip,
-               float distance)
+bool NearTrackScan(const Samples& samples, const MPoint3& a, const MPoint3& b, int32_t near, int32_t skip,
+                   float distance)
 {
     for (int32_t l = 0; l + 1 < samples.Count(); ++l) {
         if (skip >= 0 && std::abs(l - near) <= skip)
@@ -192,6 +195,123 @@ bool NearTrack(const Samples& samples, const MPoint3& a, const MPoint3& b, int32
     return false;
 }
 
+// The track pieces (sample l to l + 1) filed by the cubes of a grid their
+// boxes touch, so that a clearance test looks only at pieces near it. The
+// test asks whether any piece is too close, which does not depend on the
+// order the pieces are looked at: the answers are those of the full scan.
+class TrackIndex
+{
+public:
+    explicit TrackIndex(const Samples& samples) : samples_(samples)
+    {
+        try {
+            Build();
+        } catch (const std::bad_alloc&) {
+            cells_.clear();
+            indexed_ = false; // the full scan still gives every answer
+        }
+    }
+
+    bool Near(const MPoint3& a, const MPoint3& b, int32_t near, int32_t skip, float distance) const
+    {
+        if (!indexed_)
+            return NearTrackScan(samples_, a, b, near, skip, distance);
+        // A margin beyond the distance keeps rounding in the exact test from
+        // ever mattering at the edge of the box.
+        const float reach = distance + 1.0f;
+        Range r;
+        if (!CellRange(Min(a, b) - MPoint3{reach, reach, reach}, Max(a, b) + MPoint3{reach, reach, reach}, r) ||
+            r.Cells() > MaxQueryCells)
+            return NearTrackScan(samples_, a, b, near, skip, distance);
+        auto tooClose = [&](int32_t l) {
+            if (skip >= 0 && std::abs(l - near) <= skip)
+                return false;
+            return !(SegmentDistance3(a, b, samples_[l].Position, samples_[l + 1].Position) >= distance);
+        };
+        for (int32_t l : oversized_)
+            if (tooClose(l))
+                return true;
+        for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
+            for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
+                for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
+                    auto found = cells_.find(Key(x, y, z));
+                    if (found == cells_.end())
+                        continue;
+                    for (int32_t l : found->second)
+                        if (tooClose(l))
+                            return true;
+                }
+        return false;
+    }
+
+private:
+    static constexpr float CellSize = 32.0f;
+    static constexpr int64_t MaxPieceCells = 512;
+    static constexpr int64_t MaxQueryCells = 4096;
+    // Beyond this the cell numbers would not fit; such tracks are scanned.
+    static constexpr float Limit = 1.0e12f;
+
+    struct Range
+    {
+        int64_t lo[3], hi[3];
+        int64_t Cells() const { return (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1); }
+    };
+
+    static MPoint3 Min(const MPoint3& a, const MPoint3& b)
+    {
+        return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+    }
+    static MPoint3 Max(const MPoint3& a, const MPoint3& b)
+    {
+        return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+    }
+    static bool CellRange(const MPoint3& lo, const MPoint3& hi, Range& r)
+    {
+        const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+        for (int k = 0; k < 3; ++k) {
+            if (!(l[k] > -Limit && h[k] < Limit))
+                return false;
+            r.lo[k] = int64_t(std::floor(l[k] / CellSize));
+            r.hi[k] = int64_t(std::floor(h[k] / CellSize));
+        }
+        return true;
+    }
+    // Far cells may share a key: that only adds pieces to look at.
+    static uint64_t Key(int64_t x, int64_t y, int64_t z)
+    {
+        const uint64_t m = (uint64_t(1) << 21) - 1;
+        return (uint64_t(x) & m) | ((uint64_t(y) & m) << 21) | ((uint64_t(z) & m) << 42);
+    }
+
+    void Build()
+    {
+        for (int32_t l = 0; l + 1 < samples_.Count(); ++l) {
+            const MPoint3& p = samples_[l].Position;
+            const MPoint3& q = samples_[l + 1].Position;
+            Range r;
+            if (!CellRange(Min(p, q), Max(p, q), r)) {
+                // Positions too far out for the grid: every test scans.
+                indexed_ = false;
+                return;
+            }
+            if (r.Cells() > MaxPieceCells) {
+                oversized_.push_back(l);
+                continue;
+            }
+            for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
+                for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
+                    for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z)
+                        cells_[Key(x, y, z)].push_back(l);
+        }
+        indexed_ = UseTrackIndex;
+    }
+
+    const Samples& samples_;
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+    std::vector<int32_t> oversized_;
+    bool indexed_ = false;
+};
+
 bool NearSupport(const Growing<Segment>& supports, const MPoint3& a, const MPoint3& b, float distance)
 {
     for (int32_t s = 0; s < supports.Count(); ++s)
@@ -200,7 +320,7 @@ bool NearSupport(const Growing<Segment>& supports, const MPoint3& a, const MPoin
     return false;
 }
 
-void PlaceSupports(const Samples& samples, float ground, Growing<Segment>& supports)
+void PlaceSupports(const Samples& samples, const TrackIndex& track, float ground, Growing<Segment>& supports)
 {
     const int32_t count = samples.Count();
     if (count < 3)
@@ -228,7 +348,7 @@ void PlaceSupports(const Samples& samples, float ground, Growing<Segment>& suppo
                 foot.x += RandomFloat(-reach, reach);
                 foot.z += RandomFloat(-reach, reach);
             }
-            if (NearTrack(samples, foot, p, i, 6, 8.0f) || NearSupport(supports, foot, p, 8.0f))
+            if (track.Near(foot, p, i, 6, 8.0f) || NearSupport(supports, foot, p, 8.0f))
                 continue;
             // A change of slope close behind the last support moves that support here.
             if (i - last <= 10 && supports.Count() > 0)
@@ -241,7 +361,7 @@ void PlaceSupports(const Samples& samples, float ground, Growing<Segment>& suppo
     }
 }
 
-void PlaceTrees(const Samples& samples, const BoundingBox& box, float base, const Growing<Segment>& supports,
+void PlaceTrees(const TrackIndex& track, const BoundingBox& box, float base, const Growing<Segment>& supports,
                 bool keepPlacements, Growing<Segment>& trunks, Growing<Segment>& leaves, WTrackStructure& record)
 {
     float hx = (box.MaxX - box.MinX) * 0.5f;
@@ -267,7 +387,7 @@ void PlaceTrees(const Samples& samples, const BoundingBox& box, float base, cons
             z = z0;
         } else {
             const MPoint3 foot{x, base, z}, top{x, leavesTop, z};
-            if (NearTrack(samples, foot, top, 0, -1, 20.0f) || NearSupport(supports, foot, top, 20.0f))
+            if (track.Near(foot, top, 0, -1, 20.0f) || NearSupport(supports, foot, top, 20.0f))
                 continue;
         }
         ++placed;
@@ -320,6 +440,8 @@ void WriteSegments(const MString& path, const BoundingBox& box, const Growing<Se
 
 } // namespace
 
+bool UseTrackIndex = true;
+
 int32_t SampleTrackPath(const WSketch& sketch, int32_t maxPieces, int32_t smoothPasses, MVector<WSketchPoint>& out)
 {
     Samples samples;
@@ -357,8 +479,9 @@ bool WriteTrackStructure(const WSketch& sketch, WTrackStructure& record, const M
         record.BaseLevel = ground - 0.5f;
 
         Growing<Segment> supports, trunks, leaves;
-        PlaceSupports(samples, ground, supports);
-        PlaceTrees(samples, box, record.BaseLevel, supports, treeType >= 1, trunks, leaves, record);
+        const TrackIndex track(samples);
+        PlaceSupports(samples, track, ground, supports);
+        PlaceTrees(track, box, record.BaseLevel, supports, treeType >= 1, trunks, leaves, record);
 
         // Supports go out in four interleaved passes: 0, 4, 8...; 2, 6...; 1, 5...; 3, 7...
         MVector<int32_t> order;

@@ -50,3 +50,7 @@ int32_t SampleTrackPath(const WSketch& sketch, int32_t maxPieces, int32_t smooth
 // True when the sampled path is longer than 0.
 bool WriteTrackStructure(const WSketch& sketch, WTrackStructure& record, const MString& structurePath,
                          const MString& foundationPath, const MString& trunksPath, const MString& leavesPath);
+
+// The clearance tests look up the track pieces near them in a grid (true,
+// the default) or scan them all; both give the same structure.
+extern bool UseTrackIndex;

@@ -157,8 +157,9 @@ TEST_F(TrackStructureTest, PiecesPerSegment)
         EXPECT_EQ(s[0].Kind, Move);
         for (size_t k = 1; k < s.size(); ++k)
             EXPECT_EQ(s[k].Kind, Line);
-        if (c.samples > 0)
+        if (c.samples > 0) {
             EXPECT_TRUE(s.back().Position == sketch.Points[1].Position) << "the last piece ends on the point exactly";
+        }
     }
 }
 
@@ -387,6 +388,67 @@ TEST_F(TrackStructureTest, SameSketchTwiceGivesOtherDrawsButTheSameMeasures)
     WTrackStructure c;
     ASSERT_TRUE(WriteAll(c));
     EXPECT_EQ(ReadBytes(P("T.eps")), first) << "the same seed gives the same trees";
+}
+
+TEST_F(TrackStructureTest, GridLookupGivesTheFullScansStructure)
+{
+    // A helix (supports only under its lowest turn, the others search and
+    // fail), a meander with hills among its trees,, and a long flat zigzag
+    // with pieces of 100 units (pieces across many cells).
+    struct Track
+    {
+        const char* what;
+        int points;
+        int32_t maxPieces;
+        MPoint3 (*at)(int);
+    };
+    const Track tracks[] = {
+        {"helix", 600, 100,
+         [](int i) {
+             const float a = float(i) * 0.0628318f;
+             return MPoint3{30.0f * std::cos(a), 20.0f + float(i) * 0.12f, 30.0f * std::sin(a)};
+         }},
+        {"meander", 300, 100,
+         [](int i) {
+             const float t = float(i) * 0.01f;
+             return MPoint3{float(i) * 6.0f, 40.0f + 25.0f * std::sin(t * 7.0f), 300.0f * std::sin(t * 3.0f)};
+         }},
+        {"zigzag", 12, 5,
+         [](int i) { return MPoint3{float(i % 2) * 500.0f, 30.0f + float(i) * 2.0f, float(i) * 15.0f}; }},
+    };
+    for (const Track& t : tracks) {
+        SCOPED_TRACE(t.what);
+        settings.MaxLinesPerCurve = t.maxPieces;
+        settings.Smooth = 2;
+        settings.TreeType = 1;
+        ASSERT_TRUE(sketch.EnsureCapacity(t.points));
+        sketch.PointCount = 0;
+        for (int i = 0; i < t.points; ++i) {
+            WSketchPoint p = Pt(i == 0 ? Move : Line, 0, 0);
+            p.Position = p.HandleIn = p.HandleOut = t.at(i);
+            MPoint3 d = t.at(i + 1) - t.at(i > 0 ? i - 1 : i);
+            p.Roll = {d.z, 0.0f, -d.x};
+            Normalise3(p.Roll);
+            sketch.Points[sketch.PointCount++] = p;
+        }
+        std::string files[2][4];
+        for (int pass = 0; pass < 2; ++pass) {
+            UseTrackIndex = pass == 0;
+            RandomSeed = 77;
+            WTrackStructure record;
+            ASSERT_TRUE(WriteAll(record));
+            int k = 0;
+            for (const char* name : {"S.eps", "F.eps", "T.eps", "L.eps"})
+                files[pass][k++] = std::filesystem::exists(P(name)) ? ReadBytes(P(name)) : "";
+            for (const char* name : {"S.eps", "F.eps", "T.eps", "L.eps"})
+                std::filesystem::remove(P(name));
+        }
+        UseTrackIndex = true;
+        EXPECT_FALSE(files[0][0].empty());
+        EXPECT_FALSE(files[0][2].empty());
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(files[0][k], files[1][k]) << k;
+    }
 }
 
 } // namespace
