@@ -451,4 +451,34 @@ TEST_F(TrackStructureTest, GridLookupGivesTheFullScansStructure)
     }
 }
 
+TEST_F(TrackStructureTest, BankedTrackLeansItsSupportsAtMostTwentyAcross)
+{
+    // Banked so that up = (0, 0.4, 1.8) normalised: the foot would lie 22.5
+    // across in z; it is held at 20.
+    const MPoint3 roll{0, 0.9f, -0.2f};
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 100, 50, 0, roll)});
+    WTrackStructure record;
+    ASSERT_TRUE(WriteAll(record));
+    StructureFile s = ReadStructure(P("S.eps"));
+    ASSERT_FALSE(s.segments.empty());
+    for (const Seg& sup : s.segments) {
+        EXPECT_FLOAT_EQ(sup.a.z, -20.0f);
+        EXPECT_FLOAT_EQ(sup.a.x, sup.b.x);
+        EXPECT_NEAR(sup.a.y, 45.0f, 1e-4f) << "the foot still stands on the ground";
+        EXPECT_EQ(sup.b.z, 0.0f);
+    }
+}
+
+TEST_F(TrackStructureTest, SampleWithoutRoomIsLeftOut)
+{
+    const MPoint3 roll{0, 0, -1};
+    Load({Rolled(Move, 0, 50, 0, roll), Rolled(Line, 10, 50, 0, roll)});
+    MMemory::FailAfter(0); // the first sample finds no room
+    WTrackStructure record;
+    EXPECT_TRUE(WriteAll(record));
+    MMemory::FailAfter(-1);
+    EXPECT_FLOAT_EQ(record.Length, 8.0f) << "the samples at 2, 4, 6, 8 and 10 remain";
+    EXPECT_NE(FakePlatform::Get().DebugText().find("MVector: out of memory exception"), std::string::npos);
+}
+
 } // namespace
