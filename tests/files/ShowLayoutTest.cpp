@@ -110,6 +110,13 @@ TEST(ShowLayoutTest, SavedWithoutMarkAndWithCrLfLineEnds)
     }
 
     EXPECT_FALSE(w.Save(MString::FromUtf8(folder + "/missing/a.gq"), Encoding8Bit));
+
+    // A picture path beyond Latin-1 cannot be held by the 8-bit file: the
+    // save fails and leaves the old file, rather than writing other characters.
+    WShowWriter wide;
+    wide.MediaLayer(u"/pics/\u03A9\u010A.png", false);
+    EXPECT_FALSE(wide.Save(MString::FromUtf8(folder + "/a.gq"), Encoding8Bit));
+    EXPECT_EQ(ReadBytes(folder + "/a.gq"), bytes);
 }
 
 } // namespace

@@ -163,6 +163,29 @@ TEST_F(TemplateShowsTest, TunnelShowValuesInOrder)
     EXPECT_FALSE(std::filesystem::exists(folder + "/Loop_Structure.eps"));
 }
 
+TEST_F(TemplateShowsTest, LengthValuesOfTheShow)
+{
+    struct Case
+    {
+        float length;
+        const char* len;
+        size_t vees;
+    };
+    const Case cases[] = {
+        {100.0f, "3000", 31}, {33.2f, "0", 11}, {1234.5f, "37000", 373}, {0.5f, "0", 1}, {5000.0f, "150000", 1000},
+    };
+    settings.Template[HandwrittenText] = true;
+    settings.Smooth = 7;
+    Template("HandwrittenText.gq", "[SMO] [LEN] [VVV]");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        Load({Pt(Move, 0, 20), Pt(Line, c.length, 20)});
+        Write(shows + "/Text.eps");
+        EXPECT_EQ(ReadShow(shows + "/Text_HandwrittenText.gq"),
+                  std::string("7 ") + c.len + " " + std::string(c.vees, 'V'));
+    }
+}
+
 TEST_F(TemplateShowsTest, ReseedingAndTheBaseLevelOfAnEarlierRideShow)
 {
     FakePlatform::Get().timeMs = 5000;
