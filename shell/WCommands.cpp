@@ -15,6 +15,7 @@
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "sketch/WView.h"
+#include "tools/widgets/WDialog_Arrows.h"
 
 namespace {
 
@@ -93,7 +94,6 @@ void RunOptions()
 bool IsCommandBuilt(int command)
 {
     switch (command) {
-    case CmdArrows:
     case CmdSpaghetti:
         return false;
     default:
@@ -233,6 +233,9 @@ void RunCommand(int command)
         break;
     case CmdAbout:
         WDialog_About::Run(MainWindow);
+        break;
+    case CmdArrows:
+        ArrowsTool().Exec(MainWindow);
         break;
     default:
         break;

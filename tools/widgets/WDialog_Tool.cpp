@@ -9,15 +9,73 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QShowEvent>
 
-WToolDialog::WToolDialog(WDialog_Tool* tool, QWidget* owner) : QDialog(owner), tool_(tool) {}
+// Shows the frames presented to its dialog over the dialog's controls; the
+// mouse goes through it.
+class WToolFrameLayer final : public QWidget
+{
+public:
+    explicit WToolFrameLayer(WToolDialog* dialog) : QWidget(dialog), dialog_(dialog)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (dialog_->frames_.empty())
+            return;
+        QPainter painter(this);
+        for (const WToolDialog::PresentedFrame& f : dialog_->frames_)
+            painter.drawImage(f.at, f.image);
+    }
+
+private:
+    WToolDialog* dialog_;
+};
+
+WToolDialog::WToolDialog(WDialog_Tool* tool, QWidget* owner)
+    : QDialog(owner), tool_(tool), frameLayer_(new WToolFrameLayer(this))
+{
+}
+
+void WToolDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    frameLayer_->setGeometry(rect());
+}
+
+void WToolDialog::showEvent(QShowEvent* event)
+{
+    // Above every control the tool's set-up has made.
+    frameLayer_->setGeometry(rect());
+    frameLayer_->raise();
+    QDialog::showEvent(event);
+}
 
 void WToolDialog::Present(const QImage& frame, int x, int y)
 {
-    frame_ = frame;
-    frameAt_ = QPoint(x, y);
+    const QPoint at(x, y);
+    size_t i = 0;
+    while (i < frames_.size() && !(frames_[i].at == at && frames_[i].image.size() == frame.size()))
+        ++i;
+    if (i == frames_.size())
+        frames_.push_back({frame, at});
+    else
+        frames_[i].image = frame;
+    lastFrame_ = i;
     if (!painting_)
-        update();
+        frameLayer_->update(QRect(at, frame.size()));
+}
+
+const QImage& WToolDialog::Frame() const
+{
+    static const QImage none;
+    return lastFrame_ < frames_.size() ? frames_[lastFrame_].image : none;
 }
 
 void WToolDialog::reject()
@@ -42,10 +100,6 @@ void WToolDialog::paintEvent(QPaintEvent* event)
     painting_ = true;
     tool_->OnPaint();
     painting_ = false;
-    if (!frame_.isNull()) {
-        QPainter painter(this);
-        painter.drawImage(frameAt_, frame_);
-    }
 }
 
 void WToolDialog::mousePressEvent(QMouseEvent* event)

@@ -20,6 +20,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <vector>
 
 class WDialog_Tool;
 
@@ -34,9 +35,12 @@ public:
     int ClientWidth() const override { return width(); }
     int ClientHeight() const override { return height(); }
     // On the user-interface thread only: the frames of a run reach it as
-    // snapshots, which that thread paints.
+    // snapshots, which that thread paints. A tool may paint several areas
+    // (the preview and its colour swatches): a frame replaces the one last
+    // presented at the same place and size.
     void Present(const QImage& frame, int x, int y) override;
-    const QImage& Frame() const { return frame_; }
+    // The frame presented last.
+    const QImage& Frame() const;
 
     // Escape does nothing; the window's close button closes the dialog as
     // the tool allows it.
@@ -45,13 +49,24 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     WDialog_Tool* tool_;
+    struct PresentedFrame
+    {
+        QImage image;
+        QPoint at;
+    };
+    friend class WToolFrameLayer;
     bool painting_ = false;
-    QImage frame_;
-    QPoint frameAt_;
+    std::vector<PresentedFrame> frames_;
+    size_t lastFrame_ = 0;
+    // The frames are shown on a layer above the controls: a tool's areas
+    // may lie inside a group box, which paints its own background.
+    QWidget* frameLayer_ = nullptr;
 };
 
 class WDialog_Tool
