@@ -80,6 +80,15 @@ void WToolEpsWriter::PathLine(std::initializer_list<MPoint3> pixels, std::u16str
     Line(op);
 }
 
+void WToolEpsWriter::PathLine(std::initializer_list<MPoint3> pixels, const MPoint3& direction,
+                              std::u16string_view op)
+{
+    for (const MPoint3& p : pixels)
+        text_ += EpsPoint3(mapping_.Map(p)).View();
+    text_ += EpsPoint3(direction).View();
+    Line(op);
+}
+
 void WToolEpsWriter::End()
 {
     Line(u"0 setgray");

@@ -63,6 +63,9 @@ public:
     void BeginPaths();
     // The mapped points, each as "x y z " (EpsPoint3), then the operator.
     void PathLine(std::initializer_list<MPoint3> pixels, std::u16string_view op);
+    // The same with a direction after the points, written as it is (not
+    // mapped: it is no position).
+    void PathLine(std::initializer_list<MPoint3> pixels, const MPoint3& direction, std::u16string_view op);
     // Stroke and trailer.
     void End();
 
