@@ -16,6 +16,7 @@
 #include "sketch/WSketch.h"
 #include "sketch/WView.h"
 #include "tools/widgets/WDialog_Arrows.h"
+#include "tools/widgets/WDialog_Spaghetti.h"
 
 namespace {
 
@@ -94,8 +95,6 @@ void RunOptions()
 bool IsCommandBuilt(int command)
 {
     switch (command) {
-    case CmdSpaghetti:
-        return false;
     default:
         return true;
     }
@@ -236,6 +235,9 @@ void RunCommand(int command)
         break;
     case CmdArrows:
         ArrowsTool().Exec(MainWindow);
+        break;
+    case CmdSpaghetti:
+        SpaghettiTool().Exec(MainWindow);
         break;
     default:
         break;
