@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -44,13 +45,15 @@ MPoint3 RandomTurn(const MPoint3& v, bool first, float maxRoll, float maxPitch)
 WArrowCollision::WArrowCollision(const WPathBitmap* picture, float radius)
     : picture_(picture), clearance_(radius + radius), clearanceSquared_(clearance_ * clearance_)
 {
-    if (!picture_ || picture_->sampleCount < 1)
-        return;
     // Cells a little wider than b: two points closer than b lie in the same
     // or in neighbouring cells, whatever the rounding of the division.
     cell_ = clearance_ * 1.0625f;
-    if (!(cell_ > 0.0f) || !std::isfinite(cell_))
-        cell_ = 1.0f;
+    if (!(cell_ > 0.0f))
+        cell_ = 1.0f; // nothing is nearer than nothing
+    else if (!std::isfinite(cell_))
+        cell_ = std::numeric_limits<float>::max(); // everything is near: one cell
+    if (!picture_ || picture_->sampleCount < 1)
+        return;
     const int32_t n = std::min(picture_->sampleCount, picture_->samples.Count());
     float maxX = 0.0f, maxY = 0.0f;
     for (int32_t i = 0; i < n; ++i) {
@@ -131,37 +134,55 @@ bool WArrowCollision::Collides(const WArrow& candidate) const
 
     if (placed_.empty())
         return false;
-    MPoint3 low = a[0], high = a[0];
-    for (const MPoint3& p : a) {
-        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-    }
-    // An arrow whose box lies well more than b away along some axis has no
-    // point near the candidate; the margin covers the rounding of the
-    // differences.
-    const float gap = clearance_ * 1.001f + 1e-3f;
-    for (const Placed& q : placed_) {
-        if (low.x - q.high.x > gap || q.low.x - high.x > gap || low.y - q.high.y > gap || q.low.y - high.y > gap
-            || low.z - q.high.z > gap || q.low.z - high.z > gap)
-            continue;
-        for (const MPoint3& p : a)
-            for (const MPoint3& r : q.points)
-                if (DistanceSquared(p, r) < bb)
+    for (const MPoint3& p : a)
+        if (HitsPlaced(p))
+            return true;
+    return false;
+}
+
+namespace {
+
+uint64_t CellKey(int64_t x, int64_t y)
+{
+    return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y);
+}
+
+} // namespace
+
+int64_t WArrowCollision::PlacedCell(float v) const
+{
+    // Clamped far out: cells stay neighbours where the points are near, and
+    // points beyond the bound share their cell.
+    const double c = std::floor(double(v) / double(cell_));
+    constexpr double bound = double(int64_t(1) << 40);
+    return int64_t(std::clamp(c, -bound, bound));
+}
+
+bool WArrowCollision::HitsPlaced(const MPoint3& p) const
+{
+    // A point that is not finite is near nothing.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return false;
+    const int64_t cx = PlacedCell(p.x), cy = PlacedCell(p.y);
+    for (int64_t y = cy - 1; y <= cy + 1; ++y)
+        for (int64_t x = cx - 1; x <= cx + 1; ++x) {
+            const auto cell = placed_.find(CellKey(x, y));
+            if (cell == placed_.end())
+                continue;
+            for (const MPoint3& q : cell->second)
+                if (DistanceSquared(p, q) < clearanceSquared_)
                     return true;
-    }
+        }
     return false;
 }
 
 void WArrowCollision::Add(const WArrow& arrow)
 {
-    Placed q;
-    TestPoints(arrow, q.points);
-    q.low = q.high = q.points[0];
-    for (const MPoint3& p : q.points) {
-        q.low = {std::min(q.low.x, p.x), std::min(q.low.y, p.y), std::min(q.low.z, p.z)};
-        q.high = {std::max(q.high.x, p.x), std::max(q.high.y, p.y), std::max(q.high.z, p.z)};
-    }
-    placed_.push_back(q);
+    MPoint3 points[ArrowTestPoints];
+    TestPoints(arrow, points);
+    for (const MPoint3& p : points)
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            placed_[CellKey(PlacedCell(p.x), PlacedCell(p.y))].push_back(p);
 }
 
 bool GenerateArrows(const WArrowsParameters& p, const WPathBitmap* picture, uint32_t seed,

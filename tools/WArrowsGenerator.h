@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class WPathBitmap;
@@ -46,12 +47,10 @@ public:
     void Add(const WArrow& placed);
 
 private:
-    struct Placed
-    {
-        MPoint3 points[ArrowTestPoints];
-        MPoint3 low, high; // their bounding box
-    };
     bool HitsOutline(const MPoint3& a) const;
+    bool HitsPlaced(const MPoint3& a) const;
+    // The cell of a coordinate in the placed arrows' grid.
+    int64_t PlacedCell(float v) const;
 
     const WPathBitmap* picture_;
     float clearance_;        // b: the tube's diameter
@@ -61,7 +60,8 @@ private:
     int32_t columns_ = 0, rows_ = 0;
     std::vector<int32_t> cellStart_; // columns x rows + 1 offsets into cellSamples_
     std::vector<int32_t> cellSamples_;
-    std::vector<Placed> placed_;
+    // The placed arrows' test points by cell (x, y) of the same size.
+    std::unordered_map<uint64_t, std::vector<MPoint3>> placed_;
 };
 
 // How a run reaches its caller: the stop request, polled before every

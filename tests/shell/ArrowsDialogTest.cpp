@@ -163,7 +163,10 @@ TEST_F(ArrowsDialogTest, GenerateLimitsTheParametersAndShowsThem)
         Type(A::IdMaxRoll, u"-5");
         Type(A::IdMaxPitch, u"1e39");
         List(A::IdShape)->setCurrentIndex(0);
-        Generate();
+        // The values are limited as the run starts; it need not go on.
+        Click(A::IdGenerate);
+        Click(A::IdGenerate);
+        EXPECT_TRUE(PumpUntil([&] { return !tool.IsRunGoingOn(); }));
         EXPECT_EQ(U8(Text(A::IdStrings)), "250");
         EXPECT_EQ(U8(Text(A::IdRadius)), "15");
         EXPECT_EQ(U8(Text(A::IdMinLength)), "0.2");
@@ -172,8 +175,7 @@ TEST_F(ArrowsDialogTest, GenerateLimitsTheParametersAndShowsThem)
         EXPECT_EQ(U8(Text(A::IdMaxPitch)), "360");
         EXPECT_EQ(tool.parameters.Strings, 250);
         EXPECT_EQ(tool.parameters.Shape, 0);
-        EXPECT_GT(tool.arrowCount, 0);
-        EXPECT_LE(tool.arrowCount, 250);
+        EXPECT_LE(tool.arrowCount, 1); // stopped after its first arrow at most
 
         // Text that is no number is raised to the lower limits.
         Type(A::IdStrings, u"");
