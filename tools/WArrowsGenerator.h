@@ -87,9 +87,15 @@ uint32_t ArrowsRunSeed();
 class WArrowsSnapshot : public WToolSnapshot
 {
 public:
-    WArrowsSnapshot(float progress, const MVector<WArrow>& arrows_, int32_t count_)
-        : WToolSnapshot(progress), arrows(arrows_), count(count_)
+    // Copies the first count arrows only, not the list's spare capacity.
+    WArrowsSnapshot(float progress, const MVector<WArrow>& placed, int32_t count_) : WToolSnapshot(progress)
     {
+        const int32_t n = count_ < placed.Count() ? count_ : placed.Count();
+        if (n > 0 && arrows.SetSize(n, false)) {
+            for (int32_t i = 0; i < n; ++i)
+                arrows[i] = placed[i];
+            count = n;
+        }
     }
     MVector<WArrow> arrows;
     int32_t count = 0;

@@ -417,3 +417,18 @@ TEST(WArrowsGeneratorTest, RandomTurnDrawsRollThenPitch)
     EXPECT_NEAR(t.y, std::sin(roll), 1e-6f);
     EXPECT_EQ(t.z, 0.0f);
 }
+
+TEST(WArrowsSnapshotTest, HoldsThePlacedArrowsOnly)
+{
+    MVector<WArrow> list;
+    list.SetSize(1000);
+    list[1].points[4] = {1, 2, 3};
+    const WArrowsSnapshot snapshot(0.5f, list, 2);
+    EXPECT_EQ(snapshot.progress, 0.5f);
+    EXPECT_EQ(snapshot.count, 2);
+    ASSERT_EQ(snapshot.arrows.Count(), 2);
+    EXPECT_TRUE(snapshot.arrows[1].points[4] == (MPoint3{1, 2, 3}));
+    const WArrowsSnapshot none(1.0f, list, 0);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.arrows.Count(), 0);
+}
