@@ -15,6 +15,10 @@ public:
     // The flag, then the points (resized to the source's count when either
     // side has any), then the tangent.
     WSpaghettiCurve& operator=(const WSpaghettiCurve& other);
+    // Moving hands the points over: growing the curve array moves its
+    // curves without allocating, so it cannot lose the points of one.
+    WSpaghettiCurve(WSpaghettiCurve&& other) noexcept = default;
+    WSpaghettiCurve& operator=(WSpaghettiCurve&& other) noexcept = default;
     ~WSpaghettiCurve() = default;
 
     // True for the first curve of each string.

@@ -187,7 +187,10 @@ bool AppendCurve(MVector<WSpaghettiCurve>& curves, int32_t& count, const WSpaghe
         if (!curves.SetSize(curves.Count() + std::max(SpaghettiCurveChunk, shortfall), true))
             return false;
     }
+    // A copy whose points could not be made is no curve.
     curves[count] = curve;
+    if (curves[count].points.Count() != 4)
+        return false;
     ++count;
     return true;
 }
@@ -224,6 +227,9 @@ bool GenerateSpaghetti(WSpaghettiParameters& parameters, const WPathBitmap* pict
                 WStringPoint p = run.StandOff(start, margin);
                 MPoint2 previous{0.0f, 0.0f};
                 run.used.ExcludeNearbySamples(start);
+                // A dropped curve breaks the string: the next one starts
+                // a string of its own, where the dropped one ended.
+                bool startsNext = true;
                 for (int32_t pass = 0; !run.Stopped(); ++pass) {
                     WStringPoint q;
                     if (!run.FindNextStringPoint(p, previous, minLength, maxLength, q))
@@ -237,18 +243,23 @@ bool GenerateSpaghetti(WSpaghettiParameters& parameters, const WPathBitmap* pict
                         zd = -zd;
                     }
                     WSpaghettiCurve curve;
-                    curve.startsString = pass == 0;
-                    curve.points[0] = {p.point.x, p.point.y, p.point.z + zd};
-                    curve.points[1] = {p.point.x, p.point.y, p.point.z + zd + handle};
-                    curve.points[2] = {q.point.x, q.point.y, q.point.z + zd + handle};
-                    curve.points[3] = {q.point.x, q.point.y, q.point.z + zd};
+                    // Without its points (no memory) the curve is dropped
+                    // like one the array has no room for.
+                    const bool made = curve.points.Count() == 4;
+                    curve.startsString = startsNext;
+                    if (made) {
+                        curve.points[0] = {p.point.x, p.point.y, p.point.z + zd};
+                        curve.points[1] = {p.point.x, p.point.y, p.point.z + zd + handle};
+                        curve.points[2] = {q.point.x, q.point.y, q.point.z + zd + handle};
+                        curve.points[3] = {q.point.x, q.point.y, q.point.z + zd};
+                    }
                     // The tangent carried on keeps the string's sense along
                     // the outline.
                     const MPoint3 reversed{-q.tangent.x, -q.tangent.y, -q.tangent.z};
                     if (Dot3(p.tangent, reversed) > Dot3(p.tangent, q.tangent))
                         q.tangent = reversed;
                     curve.endTangent = q.tangent;
-                    AppendCurve(curves, count, curve);
+                    startsNext = !(made && AppendCurve(curves, count, curve));
                     MPoint2 hop{q.point.x - p.point.x, q.point.y - p.point.y};
                     Normalise2(hop);
                     previous = hop;

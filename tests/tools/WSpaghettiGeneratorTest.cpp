@@ -446,3 +446,33 @@ TEST(SpaghettiGeneratorTest, TheSeedDecidesTheRun)
         }
     EXPECT_TRUE(differs);
 }
+
+TEST(SpaghettiGeneratorTest, AnAllocationFailureDropsOneCurveAndTheRunGoesOn)
+{
+    const auto shape = DiscPicture();
+    WSpaghettiParameters p;
+    p.Strings = 2;
+    p.CurvesPerString = 5;
+    // The failure falls on a curve's points, on the growing array, or on the
+    // copy into it, as the count of allocations before it says.
+    for (int allowed : {0, 1, 2, 3, 4, 7, 12}) {
+        SCOPED_TRACE(allowed);
+        FakePlatform::Get().debugLines.clear();
+        MMemory::FailAfter(allowed);
+        const RunResult run = Generate(p, shape.get(), 31);
+        MMemory::FailAfter(-1);
+        ASSERT_TRUE(run.generated);
+        EXPECT_EQ(FakePlatform::Get().debugLines.size(), 1u);
+        EXPECT_GT(run.count, 0);
+        EXPECT_LE(run.count, 10);
+        ASSERT_TRUE(run.curves[0].startsString);
+        for (int32_t i = 0; i < run.count; ++i) {
+            ASSERT_EQ(run.curves[i].points.Count(), 4) << i;
+            // A string never jumps over a dropped curve.
+            if (i > 0 && !run.curves[i].startsString) {
+                EXPECT_EQ(run.curves[i].points[0].x, run.curves[i - 1].points[3].x) << i;
+                EXPECT_EQ(run.curves[i].points[0].y, run.curves[i - 1].points[3].y) << i;
+            }
+        }
+    }
+}
