@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 // What a number edit does with the keyboard: typed characters other than
@@ -129,6 +131,9 @@ QComboBox* MDialogTemplate::DropDownList(int id, int x, int y, int width, int he
 {
     auto* combo = new QComboBox(dialog_);
     Place(combo, id, x, y, width, height);
+    // A drop-down list's template height is that of its open list; closed,
+    // it is one line high and leaves the controls below it in view.
+    combo->resize(combo->width(), std::min(combo->height(), combo->sizeHint().height()));
     return combo;
 }
 

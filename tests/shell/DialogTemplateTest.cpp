@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +25,22 @@ TEST(DialogTemplateTest, ControlsArePlacedInDialogUnitsAndNamedById)
     EXPECT_EQ(edit->geometry(), QRect(110 * u.averageCharWidth / 4, 25 * u.charHeight / 8, 40 * u.averageCharWidth / 4,
                                       15 * u.charHeight / 8));
     EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("id1033")), edit);
+}
+
+TEST(DialogTemplateTest, DropDownListsStandOneLineHigh)
+{
+    // The template's height of a drop-down list is its open list's: closed,
+    // the Shape list of the Arrows tool must not cover the Animation list
+    // 20 units below it.
+    QDialog dialog;
+    MDialogTemplate t(&dialog, 700, 395);
+    const MDialogUnits& u = t.Units();
+    QComboBox* shape = t.DropDownList(1091, 585, 225, 90, 30);
+    QComboBox* animation = t.DropDownList(1092, 585, 245, 90, 30);
+    EXPECT_EQ(shape->geometry().topLeft(), QPoint(u.X(585), u.Y(225)));
+    EXPECT_EQ(shape->width(), u.X(90));
+    EXPECT_EQ(shape->height(), std::min(u.Y(30), shape->sizeHint().height()));
+    EXPECT_LE(shape->geometry().bottom(), animation->geometry().top());
 }
 
 TEST(DialogTemplateTest, DigitsOnlyEditRefusesTypedLettersButTakesPastedText)
