@@ -194,3 +194,8 @@ MString CouldNotFindText(const MString& name)
 {
     return MString(u"Could not find:\n\n\"") + name + u"\"";
 }
+
+MString CouldNotSaveText(const MString& path)
+{
+    return MString(u"Could not save:\n\n\"") + path + "\"";
+}

@@ -113,3 +113,5 @@ bool FindToolPicture(MString& picturePath, const MString& epsPath, MString& miss
 
 // The message shown when the picture is in none of the three places.
 MString CouldNotFindText(const MString& name);
+// The message for a tool file that could not be written.
+MString CouldNotSaveText(const MString& path);

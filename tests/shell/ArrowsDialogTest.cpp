@@ -267,6 +267,23 @@ TEST_F(ArrowsDialogTest, SaveNeedsAPictureAndArrows)
     });
 }
 
+TEST_F(ArrowsDialogTest, AFileThatCannotBeWrittenIsReported)
+{
+    const MString disc = WriteDisc(TestTempFolder() + "/disc.png");
+    Open([&] {
+        ASSERT_TRUE(tool.LoadPicture(disc));
+        Type(A::IdStrings, u"3");
+        Generate();
+        ASSERT_GT(tool.arrowCount, 0);
+        const std::string show = TestTempFolder() + "/no-such-folder/logo.gq";
+        platform.fileDialogAnswers.push_back({true, M(show), 1});
+        Click(A::IdSaveAs);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].style, MessageStyle::Error);
+        EXPECT_EQ(U8(MString(platform.messages[0].text.c_str())), "Could not save:\n\n\"" + show + "\"");
+    });
+}
+
 TEST_F(ArrowsDialogTest, SavedFilesOpenAgainWithTheirParametersAndPicture)
 {
     const std::string folder = MakeTestFolder("saved");

@@ -293,6 +293,23 @@ TEST_F(SpaghettiDialogTest, SaveNeedsAPictureAndCurves)
     });
 }
 
+TEST_F(SpaghettiDialogTest, AFileThatCannotBeWrittenIsReported)
+{
+    const MString disc = WriteDisc(TestTempFolder() + "/disc.png");
+    Open([&] {
+        ASSERT_TRUE(tool.LoadPicture(disc));
+        Type(S::IdStrings, u"3");
+        Generate();
+        ASSERT_GT(tool.curveCount, 0);
+        const std::string show = TestTempFolder() + "/no-such-folder/knot.gq";
+        platform.fileDialogAnswers.push_back({true, M(show), 1});
+        Click(S::IdSaveAs);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].style, MessageStyle::Error);
+        EXPECT_EQ(U8(MString(platform.messages[0].text.c_str())), "Could not save:\n\n\"" + show + "\"");
+    });
+}
+
 TEST_F(SpaghettiDialogTest, SavedFilesOpenAgainWithTheirParametersAndPicture)
 {
     const std::string folder = MakeTestFolder("saved");

@@ -293,10 +293,15 @@ void WDialog_Arrows::Save()
     MString show = path;
     show.SetExtension(u"gq");
     const WArrowsParameters& p = parameters;
-    if (!WriteArrowsShow(show, base, arrowCount, picturePath, p.Radius, p.Colour, p.Shape, p.Animation))
+    // A file that cannot be written is said, never passed over in silence.
+    if (!WriteArrowsShow(show, base, arrowCount, picturePath, p.Radius, p.Colour, p.Shape, p.Animation)) {
+        ShowMessage(CouldNotSaveText(show), MessageStyle::Error);
         return;
-    if (!WriteArrowsEps(base, p, picturePath, arrows, arrowCount, WToolEpsMapping(*shapePicture)))
+    }
+    if (!WriteArrowsEps(base, p, picturePath, arrows, arrowCount, WToolEpsMapping(*shapePicture))) {
+        ShowMessage(CouldNotSaveText(base), MessageStyle::Error);
         return;
+    }
     ShowMessage(ArrowsSavedText(show, base, arrowCount), MessageStyle::Information);
 }
 

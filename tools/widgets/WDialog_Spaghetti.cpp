@@ -306,10 +306,15 @@ void WDialog_Spaghetti::Save()
     MString show, eps;
     SpaghettiSavePaths(path, show, eps);
     const WSpaghettiParameters& p = parameters;
-    if (!WriteSpaghettiShow(show, eps, picturePath, p.Texture, p.Particle, p.Radius, p.Shape, p.Animation))
+    // A file that cannot be written is said, never passed over in silence.
+    if (!WriteSpaghettiShow(show, eps, picturePath, p.Texture, p.Particle, p.Radius, p.Shape, p.Animation)) {
+        ShowMessage(CouldNotSaveText(show), MessageStyle::Error);
         return;
-    if (!WriteSpaghettiEps(eps, p, picturePath, curves, curveCount, WToolEpsMapping(*shapePicture)))
+    }
+    if (!WriteSpaghettiEps(eps, p, picturePath, curves, curveCount, WToolEpsMapping(*shapePicture))) {
+        ShowMessage(CouldNotSaveText(eps), MessageStyle::Error);
         return;
+    }
     ShowMessage(SpaghettiSavedText(show, eps), MessageStyle::Information);
 }
 
