@@ -9,6 +9,7 @@
 #include "common/widgets/DialogHelpers.h"
 #include "sketch/WSettings.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/shell/ToolDialogFixture.h"
 #include "tools/WArrowsEps.h"
 #include "tools/WPathBitmap.h"
 #include "tools/widgets/WDialog_Arrows.h"
@@ -34,78 +35,19 @@ namespace {
 using namespace std::chrono_literals;
 using A = WDialog_Arrows;
 
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-MString M(const std::string& s)
-{
-    return MString::FromUtf8(s);
-}
-
-std::string U8(const MString& s)
-{
-    return s.ToUtf8();
-}
+using namespace tool_dialog_test;
 
 // A 200 x 200 picture with a disc of radius 60 in its middle.
 MString WriteDisc(const std::string& path)
 {
-    QImage image(200, 200, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x)
-            if ((x - 100) * (x - 100) + (y - 100) * (y - 100) < 3600)
-                image.setPixel(x, y, 0xFF00FF00u);
-    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-    return M(path);
+    return WriteDiscOfRadius(path, 60);
 }
 
-class ArrowsDialogTest : public ::testing::Test
+class ArrowsDialogTest : public ToolDialogFixture<WDialog_Arrows>
 {
 protected:
-    // Runs the script inside the open dialog, then closes it.
-    void Open(const std::function<void()>& script)
-    {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            script();
-            ran = true;
-            if (tool.dialog)
-                tool.dialog->close();
-        });
-        tool.Exec(nullptr);
-        EXPECT_TRUE(ran);
-    }
-
-    MString Text(int id) const { return GetWindowTextString(GetDlgItem(tool.dialog, id), 0); }
-    void Type(int id, const char16_t* text)
-    {
-        qobject_cast<QLineEdit*>(GetDlgItem(tool.dialog, id))->setText(QString::fromUtf16(text));
-    }
-    QComboBox* List(int id) const { return qobject_cast<QComboBox*>(GetDlgItem(tool.dialog, id)); }
-    void Click(int id) { qobject_cast<QPushButton*>(GetDlgItem(tool.dialog, id))->click(); }
-    void Generate()
-    {
-        Click(A::IdGenerate);
-        EXPECT_TRUE(PumpUntil([&] { return !tool.IsRunGoingOn(); }));
-    }
     void ClickAt(int x, int y) { QTest::mouseClick(tool.dialog, Qt::LeftButton, {}, QPoint(x, y)); }
-    // The dialog as it shows on the screen.
-    QImage Screen() const { return tool.dialog->grab().toImage(); }
     static QRgb Rgb(MColour c) { return qRgb(c.r, c.g, c.b); }
-
-    WSettings settings;
-    WDialog_Arrows tool;
-    FakePlatform& platform = FakePlatform::Get();
 };
 
 } // namespace

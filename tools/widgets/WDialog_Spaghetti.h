@@ -45,7 +45,7 @@ public:
 
     // Parameter record to controls, and controls to the record with the
     // limits (at the start of each run).
-    void ParametersToDialog();
+    void ParametersToDialog() override;
     void DialogToParameters();
 
     // Discards the picture and the curves.
@@ -71,8 +71,13 @@ protected:
     std::unique_ptr<WToolJob> MakeJob() override;
     void ShowSnapshot(std::unique_ptr<WToolSnapshot> snapshot) override;
     void RunFinished(std::unique_ptr<WToolJob> job) override;
-    void OpenEps() override;
-    void Save() override;
+    int32_t ResultCount() const override;
+    MString NoResultsText() const override;
+    bool WriteShowFile(const MString& showPath, const MString& epsPath) override;
+    bool WriteEpsFile(const MString& epsPath) override;
+    MString SavedText(const MString& showPath, const MString& epsPath) const override;
+    bool ReadEpsFile(const MString& path) override;
+    MString NotThisToolText() const override;
 };
 
 // The program's one Spaghetti tool, made on first use.

@@ -1,9 +1,15 @@
 #include "tools/widgets/WDialog_Tool.h"
 
+#include "common/MFolders.h"
+#include "common/MWindowHelpers.h"
+#include "common/Platform.h"
 #include "common/widgets/DialogHelpers.h"
 #include "sketch/SelectFile.h"
+#include "sketch/WSettings.h"
+#include "tools/WToolEps.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +17,8 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QShowEvent>
+
+#include <cmath>
 
 // Shows the frames presented to its dialog over the dialog's controls; the
 // mouse goes through it.
@@ -239,4 +247,96 @@ void WDialog_Tool::SetGenerateText(const char16_t* text)
     if (dialog)
         if (QWidget* button = GetDlgItem(dialog, buttons_.generate))
             SetWindowTextIfChanged(button, text);
+}
+
+void WDialog_Tool::Save()
+{
+    if (!shapePicture) {
+        ShowMessage(u"Click on the canvas to load a picture", MessageStyle::Error);
+        return;
+    }
+    if (ResultCount() <= 0) {
+        ShowMessage(NoResultsText(), MessageStyle::Error);
+        return;
+    }
+    const MString path = SelectFile(FileDialogKind::SaveShow);
+    if (path.IsEmpty())
+        return;
+    RememberFilePath(path);
+    MString eps = path;
+    eps.SetExtension(u"eps");
+    MString show = path;
+    show.SetExtension(u"gq");
+    // A file that cannot be written is said, never passed over in silence.
+    if (!WriteShowFile(show, eps)) {
+        ShowMessage(CouldNotSaveText(show), MessageStyle::Error);
+        return;
+    }
+    if (!WriteEpsFile(eps)) {
+        ShowMessage(CouldNotSaveText(eps), MessageStyle::Error);
+        return;
+    }
+    ShowMessage(SavedText(show, eps), MessageStyle::Information);
+}
+
+void WDialog_Tool::OpenEps()
+{
+    const MString path = SelectFile(FileDialogKind::OpenSketch);
+    if (path.IsEmpty())
+        return;
+    RememberFilePath(path);
+    // Values are taken as they are read: a file refused below leaves those
+    // it held in the record (the controls keep showing the old ones).
+    if (!ReadEpsFile(path)) {
+        ShowMessage(NotThisToolText(), MessageStyle::Error);
+        return;
+    }
+    MString missing;
+    if (!FindToolPicture(picturePath, path, missing))
+        ShowMessage(CouldNotFindText(missing), MessageStyle::Error);
+    ParametersToDialog();
+    LoadPicture(MString(picturePath));
+}
+
+MColour WDialog_Tool::BackgroundColour()
+{
+    return Settings ? Settings->ColourBackground : MColour(0xFF000000u);
+}
+
+MColour WDialog_Tool::InfoColour()
+{
+    return Settings ? Settings->ColourInfo : MColour(0xFF000000u);
+}
+
+MColour WDialog_Tool::BezierColour()
+{
+    return Settings ? Settings->ColourBezier : MColour(0xFF000000u);
+}
+
+MRect WDialog_Tool::ControlRect(QWidget* dialog, int id)
+{
+    QWidget* w = dialog ? GetDlgItem(dialog, id) : nullptr;
+    if (!w)
+        return MRect{};
+    const QRect g = w->geometry();
+    return MRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+int32_t WDialog_Tool::FieldInt(QWidget* dialog, int id)
+{
+    QWidget* w = GetDlgItem(dialog, id);
+    return w ? TextToInt(GetWindowTextString(w, 15).View()) : 0;
+}
+
+float WDialog_Tool::FieldReal(QWidget* dialog, int id)
+{
+    QWidget* w = GetDlgItem(dialog, id);
+    const float v = w ? float(TextToReal(GetWindowTextString(w, 15).View())) : 0.0f;
+    return std::isnan(v) ? 0.0f : v;
+}
+
+int32_t WDialog_Tool::ListSelection(QWidget* dialog, int id)
+{
+    auto* list = qobject_cast<QComboBox*>(GetDlgItem(dialog, id));
+    return list ? list->currentIndex() : 0;
 }

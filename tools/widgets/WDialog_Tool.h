@@ -12,6 +12,7 @@
 // the run and waits for it before the dialog closes.
 
 #include "common/MCanvas.h"
+#include "common/MColour.h"
 #include "common/MRect.h"
 #include "common/MString.h"
 #include "tools/WPathBitmap.h"
@@ -19,6 +20,7 @@
 
 #include <QDialog>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -137,9 +139,43 @@ protected:
     // A click on the canvas or beside it, when no run is going on; the base
     // loads a picture on a click inside the canvas rectangle.
     virtual void LeftButtonDown(int x, int y);
-    // "Open..." and "Save as...", when no run is going on.
-    virtual void OpenEps() {}
-    virtual void Save() {}
+    // "Open..." and "Save as...", when no run is going on. The base asks
+    // for the file and says what went wrong; the tool reads and writes its
+    // own files through the hooks below.
+    virtual void OpenEps();
+    virtual void Save();
+
+    // Parameter record to controls.
+    virtual void ParametersToDialog() {}
+    // How many results (arrows, curves) there are to save.
+    virtual int32_t ResultCount() const { return 0; }
+    // Said when Save finds nothing generated yet.
+    virtual MString NoResultsText() const { return MString(); }
+    // Writes the show file and the EPS file; false when it cannot.
+    virtual bool WriteShowFile(const MString& showPath, const MString& epsPath) { return false; }
+    virtual bool WriteEpsFile(const MString& epsPath) { return false; }
+    // Said when both files have been written.
+    virtual MString SavedText(const MString& showPath, const MString& epsPath) const { return MString(); }
+    // Reads an EPS file into the parameters and picturePath; false when the
+    // file was not made by this tool.
+    virtual bool ReadEpsFile(const MString& path) { return false; }
+    // Said when ReadEpsFile refuses a file.
+    virtual MString NotThisToolText() const { return MString(); }
+
+    // Helpers shared by the tools' set-ups and previews.
+    // The settings' colours, or black before the settings exist.
+    static MColour BackgroundColour();
+    static MColour InfoColour();
+    static MColour BezierColour();
+    // A control's rectangle in the dialog's client coordinates; zeros when
+    // it is missing.
+    static MRect ControlRect(QWidget* dialog, int id);
+    // An edit's text by the text-to-integer rule; 0 without the control.
+    static int32_t FieldInt(QWidget* dialog, int id);
+    // An edit's text by the text-to-real rule, as a float; a NaN gives 0.
+    static float FieldReal(QWidget* dialog, int id);
+    // A list's selection: -1 with nothing selected, 0 without the control.
+    static int32_t ListSelection(QWidget* dialog, int id);
 
     // The window a paint goes to: the given one, or the dialog's own.
     MCanvasWindow* PaintTarget(MCanvasWindow* window) const { return window ? window : dialog; }
