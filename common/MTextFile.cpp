@@ -334,15 +334,9 @@ bool MTextFile::ReadLineUtf16BE()
 
 bool MTextFile::ReadLineUtf8()
 {
-    return ReadLineWith(
-        [this](char16_t& unit) {
-            unsigned char b;
-            if (!stream_.Read(&b, 1))
-                return false;
-            unit = b;
-            return true;
-        },
-        1);
+    // UTF-8 lines are gathered byte by byte like 8-bit ones; the line reader
+    // decodes them by the file's encoding.
+    return ReadLine8Bit();
 }
 
 bool MTextFile::ReadLine()

@@ -63,9 +63,11 @@ TEST_P(CleanupTest, GivesTheExpectedPointsAndLines)
     // A cleaned sketch records nothing and holds no one-point curve.
     EXPECT_EQ(history.UndoLevels, 1);
     EXPECT_EQ(sketch.Modified, 0);
-    for (int32_t i = 0; i < sketch.PointCount; ++i)
-        if (sketch.Points[i].Kind == Move)
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        if (sketch.Points[i].Kind == Move) {
             EXPECT_TRUE(i + 1 < sketch.PointCount && sketch.Points[i + 1].Kind != Move) << "lone Move at " << i;
+        }
+    }
 }
 
 const MPoint3 Up{0, 1, 0};

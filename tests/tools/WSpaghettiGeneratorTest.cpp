@@ -8,6 +8,7 @@
 #include "common/QtText.h"
 #include "tools/WPathBitmap.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/tools/ToolTestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@
 
 namespace {
 
-// A transparent w x h PNG with the pixels for which opaque(x, y) holds set
-// to opaque white.
-MString WritePicture(const std::string& name, int w, int h, const std::function<bool(int, int)>& opaque)
-{
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(Qt::transparent);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (opaque(x, y))
-                image.setPixel(x, y, 0xFFFFFFFFu);
-    const std::string path = TestTempFolder() + "/" + name + ".png";
-    EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG"));
-    return FromQString(QString::fromStdString(path));
-}
 
 std::unique_ptr<WPathBitmap> LoadShape(const std::string& name, const std::function<bool(int, int)>& opaque)
 {
