@@ -5,7 +5,7 @@
 //   bench_PictureBench                        makes the PNG in /tmp first
 //   QX_BENCH_PNG=PATH bench_PictureBench      loads that file instead
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 
 #include <benchmark/benchmark.h>
 

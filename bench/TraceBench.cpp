@@ -2,7 +2,7 @@
 // mask build (LoadImage) and the trace, and the two together.
 
 #include "bench/TracePicture.h"
-#include "common/MTracer.h"
+#include "common/tracing/MTracer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 //   bench_TraceFile trace <picture>                    load and trace it, as Trace bitmap does
 
 #include "bench/TracePicture.h"
-#include "common/MTracer.h"
+#include "common/tracing/MTracer.h"
 
 #include <charconv>
 #include <chrono>

@@ -3,7 +3,7 @@
 // holes, islands and ragged edges at several scales, opaque on transparent.
 // The same bitmap goes to the built-in trace and to potrace.
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "common/MediaKinds.h"
 
-#include "common/MWicCodec.h"
+#include "common/pictures/MWicCodec.h"
 
 #include <QChar>
 

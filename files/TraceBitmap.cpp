@@ -2,8 +2,8 @@
 
 #include "common/MColour.h"
 #include "common/MFolders.h"
-#include "common/MImage.h"
-#include "common/MTracer.h"
+#include "common/pictures/MImage.h"
+#include "common/tracing/MTracer.h"
 #include "common/MWindowHelpers.h"
 #include "files/SketchImport.h"
 #include "sketch/WRecording.h"

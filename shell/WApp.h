@@ -1,6 +1,13 @@
 #pragma once
 // The application globals of the shell and the program's life: start-up,
 // the event loop, shut-down, and storing the window layout.
+//
+// The shell's files (main window, input, commands, title and menus, the
+// three tool windows) are one unit with this one: they share the main
+// window, the redraw request and the tool-window state declared here, and
+// the start-up in WApp.cpp creates and releases all of them in order. The
+// layers below (sketch/, files/, tools/) never include it; they reach the
+// shell only through the hooks of sketch/WNotify.h.
 
 #include "common/MString.h"
 #include "sketch/SelectFile.h"

@@ -1,6 +1,6 @@
 #include "shell/WCommands.h"
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/Platform.h"
 #include "resources/Commands.h"
 #include "shell/WApp.h"

@@ -3,7 +3,7 @@
 // primary screen, with the product's name and version over the skin picture.
 // OK, a click anywhere or the close button ends it.
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MString.h"
 
 #include <QDialog>

@@ -4,7 +4,7 @@
 // the external tracer. Only OK stores what was edited; "Reset all" restores
 // every default at once.
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MColour.h"
 #include "common/MRect.h"
 

@@ -6,8 +6,8 @@
 // window is open. The windows are top-level tool widgets owned by the main
 // window; their controls are named by their template ids ("id1001"...).
 
-#include "common/MCanvas.h"
-#include "common/MImage.h"
+#include "common/canvas/MCanvas.h"
+#include "common/pictures/MImage.h"
 #include "common/MString.h"
 #include "common/Platform.h"
 

@@ -1,6 +1,6 @@
 #include "sketch/WDrawTarget.h"
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "sketch/WFrame.h"
 
-#include "common/MCanvas.h"
-#include "common/MImage.h"
+#include "common/canvas/MCanvas.h"
+#include "common/pictures/MImage.h"
 #include "sketch/SelectFile.h"
 #include "sketch/WDrawTarget.h"
 #include "sketch/WRecording.h"

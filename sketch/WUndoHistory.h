@@ -2,6 +2,11 @@
 // The ring of up to 100 full copies of the sketch's points. Every edit ends in
 // WSketch::RecordEdit, which asks the history to record; a snapshot is pushed
 // only when the points differ from the current one.
+//
+// The history and WSketch are one unit: the sketch records into its history
+// after every edit, and the history copies its snapshots straight back into
+// the sketch's point array (growing it through EnsureCapacity). Keeping them
+// apart would only add an interface both sides already share.
 
 #include "common/MVector.h"
 #include "sketch/WSketchPoint.h"

@@ -5,12 +5,12 @@
 // pixels of the fitted picture, x to the right, y down; what the tools write
 // is scaled by unitsPerPixel, so that the picture is 250 units high.
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MGeometry.h"
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 #include "common/MRect.h"
 #include "common/MString.h"
-#include "common/MTracer.h"
+#include "common/tracing/MTracer.h"
 #include "common/MVector.h"
 
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "files/TraceBitmap.h"
 
 #include "common/MGeometry.h"
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 #include "sketch/WRecording.h"
 #include "sketch/WSettings.h"
 #include "sketch/WView.h"

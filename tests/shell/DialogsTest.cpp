@@ -2,7 +2,7 @@
 // them, on the real main window offscreen; the "user" acts on each dialog as
 // soon as it is up.
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MediaKinds.h"
 #include "common/QtText.h"
 #include "common/widgets/DialogHelpers.h"

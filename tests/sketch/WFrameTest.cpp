@@ -1,6 +1,6 @@
 #include "sketch/WFrame.h"
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MediaKinds.h"
 #include "common/QtText.h"
 #include "sketch/EditMode.h"

@@ -1,6 +1,6 @@
 #include "tools/widgets/WDialog_Arrows.h"
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MFolders.h"
 #include "common/MWindowHelpers.h"
 #include "common/Platform.h"

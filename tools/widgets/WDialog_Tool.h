@@ -11,7 +11,7 @@
 // button reads STOP and asks the run to stop. Closing during a run stops
 // the run and waits for it before the dialog closes.
 
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 #include "common/MColour.h"
 #include "common/MRect.h"
 #include "common/MString.h"

@@ -1,8 +1,8 @@
-#include "common/MTracer.h"
+#include "common/tracing/MTracer.h"
 
 #include "common/MGeometry.h"
-#include "common/MImage.h"
-#include "common/MOutline.h"
+#include "common/pictures/MImage.h"
+#include "common/tracing/MOutline.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "common/MBc7.h"
+#include "common/pictures/MBc7.h"
 
 #include <cstring>
 #include <utility>

@@ -3,7 +3,7 @@
 // whole-picture loops (conversion, resampling, readers) run without dispatch
 // per pixel. Internal to the picture code.
 
-#include "common/MImage.h"
+#include "common/pictures/MPixel.h"
 
 #include <cstring>
 #include <type_traits>

@@ -1,8 +1,8 @@
-#include "common/MTracer.h"
+#include "common/tracing/MTracer.h"
 
 #include "common/MGeometry.h"
-#include "common/MImage.h"
-#include "tests/common/TracePictures.h"
+#include "common/pictures/MImage.h"
+#include "tests/common/tracing/TracePictures.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gmock/gmock.h>

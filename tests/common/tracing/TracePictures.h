@@ -2,8 +2,8 @@
 // Pictures made in code for the tracer's tests, and the even-odd pixel
 // count of a set of traced polygons.
 
-#include "common/MImage.h"
-#include "common/MTracer.h"
+#include "common/pictures/MImage.h"
+#include "common/tracing/MTracer.h"
 
 #include <QImage>
 

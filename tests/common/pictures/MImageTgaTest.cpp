@@ -1,5 +1,5 @@
-#include "common/MImage.h"
-#include "tests/common/PictureFixtures.h"
+#include "common/pictures/MImage.h"
+#include "tests/common/pictures/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The system's own TGA reader: uncompressed colour-mapped (8-bit indices
 // into 24- or 32-bit entries) and true-colour (24 or 32 bits) files.
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 
 #include "common/MFile.h"
 #include "common/MVector.h"

@@ -1,6 +1,6 @@
-#include "common/MImage.h"
-#include "common/MWicCodec.h"
-#include "tests/common/PictureFixtures.h"
+#include "common/pictures/MImage.h"
+#include "common/pictures/MWicCodec.h"
+#include "tests/common/pictures/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

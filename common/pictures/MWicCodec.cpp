@@ -1,6 +1,6 @@
-#include "common/MWicCodec.h"
+#include "common/pictures/MWicCodec.h"
 
-#include "common/MImagePixels.h"
+#include "common/pictures/MImagePixels.h"
 #include "common/QtText.h"
 
 #include <QFile>

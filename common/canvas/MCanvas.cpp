@@ -1,6 +1,6 @@
-#include "common/MCanvas.h"
+#include "common/canvas/MCanvas.h"
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 #include "common/Platform.h"
 #include "common/QtText.h"
 

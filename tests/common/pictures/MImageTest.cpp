@@ -1,4 +1,4 @@
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 #include "common/MVector.h"
 #include "tests/support/FakePlatform.h"
 

@@ -2,10 +2,10 @@
 // go through libsquish, BC7 through our own decoder; only the first mip
 // level of a plain 2D texture is read.
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 
-#include "common/MBc7.h"
-#include "common/MImagePixels.h"
+#include "common/pictures/MBc7.h"
+#include "common/pictures/MImagePixels.h"
 #include "common/QtText.h"
 
 #include <QFile>

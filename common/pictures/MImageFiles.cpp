@@ -1,8 +1,8 @@
 // Loading and saving pictures by file extension.
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 
-#include "common/MWicCodec.h"
+#include "common/pictures/MWicCodec.h"
 
 MImage::MImage(const MString& path)
 {

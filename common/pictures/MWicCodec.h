@@ -3,7 +3,7 @@
 // reader and writer (the format decided by content, never Qt's TGA plugin),
 // giflib for GIF, libheif for HEIC/HEIF. One object per load or save.
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 #include "common/MString.h"
 
 class QImage;

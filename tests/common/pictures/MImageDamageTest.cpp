@@ -2,9 +2,9 @@
 // small valid file is either refused or loads as a sound picture; under the
 // sanitizer build this is where a reader reading past its data shows up.
 
-#include "common/MImage.h"
+#include "common/pictures/MImage.h"
 #include "common/MVector.h"
-#include "tests/common/PictureFixtures.h"
+#include "tests/common/pictures/PictureFixtures.h"
 
 #include <gtest/gtest.h>
 

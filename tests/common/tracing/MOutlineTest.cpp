@@ -1,4 +1,4 @@
-#include "common/MOutline.h"
+#include "common/tracing/MOutline.h"
 
 #include "tests/support/FakePlatform.h"
 

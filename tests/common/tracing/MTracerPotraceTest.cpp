@@ -1,10 +1,10 @@
 // The built-in tracer against the external one (Debian's potrace) on the same
 // bitmaps: the areas they enclose, and the pixels where they differ.
 
-#include "common/MTracer.h"
+#include "common/tracing/MTracer.h"
 
-#include "common/MImage.h"
-#include "tests/common/TracePictures.h"
+#include "common/pictures/MImage.h"
+#include "tests/common/tracing/TracePictures.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
