@@ -66,6 +66,25 @@ protected:
     WElement element;
 };
 
+TEST_F(ShowExportTest, SampleSketchesAreOneClosedCurveWithTheirRoll)
+{
+    // So the Save sketch dialog offers the ride shows for every one of them,
+    // and for the logo, a flat solid, the spinning logo too.
+    for (const char* name : {"Logo.eps", "Coaster.eps", "Road.eps", "Coaster.qs", "Road.qs"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(LoadSketchFile(sketch, MString::FromUtf8(BinaryPath(std::string("Media/Sketches/") + name))));
+        int32_t curves = 0;
+        for (int32_t i = 0; i < sketch.PointCount; ++i)
+            curves += sketch.Points[i].Kind == Move;
+        EXPECT_EQ(curves, 1);
+        EXPECT_GE(sketch.ClosingTwin(0), 1) << "closed";
+        EXPECT_TRUE(settings.SaveRoll);
+        EXPECT_EQ(settings.SaveSolid, std::string(name) == "Logo.eps");
+        EXPECT_EQ(IsSketch2D(sketch), std::string(name) == "Logo.eps");
+    }
+    EXPECT_TRUE(FakePlatform::Get().messages.empty());
+}
+
 TEST_F(ShowExportTest, EverySampleShowIsWrittenWholeAndNamesOnlyFilesThatExist)
 {
     if (QStandardPaths::findExecutable("gs").isEmpty())
