@@ -5,12 +5,12 @@
 //
 // Usage: qx_make_pictures <Pictures folder>
 
-#include <QDir>
+#include "media/generators/MediaOutput.h"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <cmath>
 #include <cstdio>
@@ -132,29 +132,15 @@ QImage Silhouette()
     return image;
 }
 
-bool Save(const QImage& image, const QString& path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
-        return false;
-    return file.commit();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qx_make_pictures <Pictures folder>\n");
+    const QString folder = OutputFolder(argc, argv, "qx_make_pictures", "Pictures");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "qx_make_pictures: cannot make %s\n", argv[1]);
-        return 1;
-    }
-    const bool ok = Save(Logo(), folder + "/Logo.png") && Save(Lettering(), folder + "/Lettering.png") &&
-                    Save(Silhouette(), folder + "/Silhouette.png");
+    const bool ok = SavePng(Logo(), folder + "/Logo.png") && SavePng(Lettering(), folder + "/Lettering.png") &&
+                    SavePng(Silhouette(), folder + "/Silhouette.png");
     if (!ok) {
         std::fprintf(stderr, "qx_make_pictures: cannot write into %s\n", argv[1]);
         return 1;

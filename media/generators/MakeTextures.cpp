@@ -8,12 +8,12 @@
 //
 // Usage: qx_make_textures <Textures folder>
 
+#include "media/generators/MediaOutput.h"
+
 #include <QColor>
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -343,27 +343,13 @@ QImage Leaf()
     return image;
 }
 
-bool Save(const QImage& image, const QString& path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG"))
-        return false;
-    return file.commit();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qx_make_textures <Textures folder>\n");
+    const QString folder = OutputFolder(argc, argv, "qx_make_textures", "Textures");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "qx_make_textures: cannot make %s\n", argv[1]);
-        return 1;
-    }
     struct Texture
     {
         const char* name;
@@ -389,7 +375,7 @@ int main(int argc, char** argv)
     };
     bool ok = true;
     for (const Texture& t : textures)
-        if (!Save(t.draw(), folder + "/" + t.name)) {
+        if (!SavePng(t.draw(), folder + "/" + t.name)) {
             std::fprintf(stderr, "qx_make_textures: cannot write %s\n", t.name);
             ok = false;
         }

@@ -7,10 +7,7 @@
 //
 // Usage: qx_make_tree_models <Models folder>
 
-#include <QByteArray>
-#include <QDir>
-#include <QSaveFile>
-#include <QString>
+#include "media/generators/MediaOutput.h"
 
 #include <array>
 #include <charconv>
@@ -347,15 +344,6 @@ void Number(std::string& out, double v)
     out += text;
 }
 
-bool Save(const QString& path, const std::string& text)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.data(), qint64(text.size()));
-    return file.commit();
-}
-
 // Scales the tree uniformly to 200 units tall (normals stay true) and writes it.
 bool WriteModel(const QString& path, const char* name, std::vector<Group> groups)
 {
@@ -413,22 +401,16 @@ bool WriteModel(const QString& path, const char* name, std::vector<Group> groups
             normalBase += sides * count;
         }
     }
-    return Save(path, out);
+    return SaveBytes(path, out);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qx_make_tree_models <Models folder>\n");
+    const QString folder = OutputFolder(argc, argv, "qx_make_tree_models", "Models");
+    if (folder.isEmpty())
         return 2;
-    }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "qx_make_tree_models: cannot make %s\n", argv[1]);
-        return 1;
-    }
     struct Tree
     {
         const char* name;
@@ -436,7 +418,7 @@ int main(int argc, char** argv)
     };
     const Tree trees[] = {{"Beech", Beech}, {"Elm", Elm},   {"Fir", Fir},       {"Juniper", Juniper},
                           {"Oak", Oak},     {"Palm", Palm}, {"Spruce", Spruce}};
-    bool ok = Save(folder + "/Trees.mtl", "# Materials of the Quandorexis tree models\n"
+    bool ok = SaveBytes(folder + "/Trees.mtl", "# Materials of the Quandorexis tree models\n"
                                           "newmtl Bark\nKa 0 0 0\nKd 0.36 0.25 0.16\nKs 0.05 0.05 0.05\nNs 8\n\n"
                                           "newmtl Foliage\nKa 0 0 0\nKd 0.22 0.45 0.16\nKs 0.08 0.1 0.06\nNs 12\n");
     for (const Tree& t : trees)

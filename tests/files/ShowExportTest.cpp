@@ -10,6 +10,7 @@
 #include "sketch/WElement.h"
 #include "sketch/WSettings.h"
 #include "tests/files/RealTools.h"
+#include "tests/files/ShowText.h"
 #include "tests/sketch/SketchFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,6 @@
 #include <string>
 
 namespace {
-
-// The show's text (UTF-16LE after its mark) as UTF-8; "" without the mark.
-std::string DecodeShow(const std::string& bytes)
-{
-    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE' || bytes.size() % 2)
-        return "";
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        units += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
-    return MString(units.c_str()).ToUtf8();
-}
 
 size_t CountLines(const std::string& text, const std::string& start)
 {
@@ -120,7 +110,7 @@ TEST_F(ShowExportTest, EverySampleShowIsWrittenWholeAndNamesOnlyFilesThatExist)
 
         for (int type = 0; type < 9; ++type) {
             SCOPED_TRACE(ShowFiles[type]);
-            const std::string show = DecodeShow(ReadBytes(base + "_" + ShowFiles[type] + ".gq"));
+            const std::string show = ShowText(ReadBytes(base + "_" + ShowFiles[type] + ".gq")).value_or("");
             ASSERT_FALSE(show.empty()) << "missing, empty or without its mark";
             EXPECT_FALSE(std::regex_search(show, placeholder)) << show;
             for (std::sregex_iterator m(show.begin(), show.end(), quoted), end; m != end; ++m) {
