@@ -7,6 +7,9 @@
 #include "common/pictures/MImage.h"
 #include "common/tracing/MTracer.h"
 #include "tests/support/FakePlatform.h"
+#include "tools/WArrowsGenerator.h"
+#include "tools/WPathBitmap.h"
+#include "tools/WSpaghettiGenerator.h"
 #include "tools/WSpaghettiShow.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +122,30 @@ TEST(MediaTexturesTest, PicturesWithTransparencyTraceIntoOutlines)
             outlines += tracer.polygons[i] != nullptr;
         EXPECT_GE(outlines, c.fewestOutlines);
         EXPECT_LE(outlines, c.fewestOutlines + 2) << "no specks";
+    }
+}
+
+TEST(MediaTexturesTest, TheToolsGenerateOnTheSamplePictures)
+{
+    // Each sample picture as the tools' shape picture, fitted into a canvas
+    // as the dialogs do, with their default parameters.
+    for (const char* name : {"Logo.png", "Lettering.png", "Silhouette.png"}) {
+        SCOPED_TRACE(name);
+        WPathBitmap shape;
+        ASSERT_TRUE(shape.Load(MString::FromUtf8(BinaryPath(std::string("Media/Pictures/") + name)),
+                               MRect{0, 0, 600, 600}, 0.8f));
+        EXPECT_GT(shape.sampleCount, 100);
+
+        MVector<WArrow> arrows;
+        int32_t arrowCount = 0;
+        ASSERT_TRUE(GenerateArrows(WArrowsParameters(), &shape, 12345, WArrowsRunHooks(), arrows, arrowCount));
+        EXPECT_GE(arrowCount, WArrowsParameters().Strings / 2) << "arrows find room along the outline";
+
+        WSpaghettiParameters spaghetti;
+        MVector<WSpaghettiCurve> curves;
+        int32_t curveCount = 0;
+        ASSERT_TRUE(GenerateSpaghetti(spaghetti, &shape, 12345, WSpaghettiRunHooks(), curves, curveCount));
+        EXPECT_GE(curveCount, 1) << "strings cross the shape";
     }
 }
 
