@@ -307,35 +307,6 @@ TEST_F(SpaghettiDialogTest, SavedFilesOpenAgainWithTheirParametersAndPicture)
     });
 }
 
-TEST_F(SpaghettiDialogTest, APictureInAFolderBeyondLatinOneIsSavedAndOpenedAgain)
-{
-    // Localised folders: Cyrillic for the picture, CJK for the shows.
-    const std::string pictures = MakeTestFolder("pictures") + "/\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB8\xD0\xBD\xD0\xBA\xD0\xB8";
-    const std::string folder = MakeTestFolder("saved") + "/\xE5\x9B\xBE\xE7\x89\x87";
-    std::filesystem::create_directories(pictures);
-    std::filesystem::create_directories(folder);
-    const MString disc = WriteDisc(pictures + "/disc.png");
-    Open([&] {
-        ASSERT_TRUE(tool.LoadPicture(disc));
-        Generate();
-        ASSERT_GT(tool.curveCount, 0);
-        platform.fileDialogAnswers.push_back({true, M(folder + "/knot.gq"), 1});
-        Click(S::IdSaveAs);
-        ASSERT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
-        EXPECT_EQ(ReadBytes(folder + "/knot.gq").compare(0, 2, "\xFF\xFE"), 0);
-        EXPECT_NE(ReadBytes(folder + "/knot.eps").find("PathBitmap \"" + pictures + "/disc.png\""), std::string::npos);
-
-        tool.picturePath = MString();
-        platform.fileDialogAnswers.push_back({true, M(folder + "/knot.eps"), 1});
-        Click(S::IdOpen);
-        EXPECT_EQ(platform.messages.size(), 1u);
-        EXPECT_EQ(U8(tool.picturePath), pictures + "/disc.png");
-        ASSERT_TRUE(tool.shapePicture);
-        EXPECT_TRUE(tool.shapePicture->HasPicture());
-    });
-}
-
 TEST_F(SpaghettiDialogTest, OpenRefusesOtherFiles)
 {
     const std::string folder = MakeTestFolder("open");

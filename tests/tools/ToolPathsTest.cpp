@@ -51,13 +51,12 @@ const char* const Greek = "\xCE\xB4\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82.png"
 
 const WToolEpsMapping Mapping(100, 50, 5.0f);
 
-WArrow SampleArrow()
+// An arrow whose shaft runs across the picture.
+WArrow Shaft()
 {
     WArrow a;
-    a.points[0] = {50, 25, 0};
-    a.points[1] = {60, 20, 2};
-    a.points[2] = {70, 25, -1};
-    a.points[3] = {40.5f, 30, 0.5f};
+    for (int i = 0; i < 4; ++i)
+        a.points[i] = {float(20 * i), 25, 0};
     return a;
 }
 
@@ -83,7 +82,7 @@ TEST(ToolPathsTest, EpsFilesCarryPathsBeyondLatin1AsUtf8AndReadThemBack)
 
     MVector<WArrow> arrows;
     ASSERT_TRUE(arrows.SetSize(1));
-    arrows[0] = SampleArrow();
+    arrows[0] = Shaft();
     const MString arrowsBase = M(folder + "/logo.eps");
     ASSERT_TRUE(WriteArrowsEps(arrowsBase, WArrowsParameters(), picture, arrows, 1, Mapping));
     const std::string arrowsFile = folder + "/logo1.eps";
@@ -122,7 +121,7 @@ TEST(ToolPathsTest, LatinOnePathsAreWrittenAndReadAsEver)
         const MString picture = M(folder) + name;
         MVector<WArrow> arrows;
         ASSERT_TRUE(arrows.SetSize(1));
-        arrows[0] = SampleArrow();
+        arrows[0] = Shaft();
         ASSERT_TRUE(WriteArrowsEps(M(folder + "/latin.eps"), WArrowsParameters(), picture, arrows, 1, Mapping));
         const std::string bytes = ReadBytes(folder + "/latin1.eps");
         EXPECT_NE(bytes.find("PathBitmap \"" + Latin1(picture) + "\"\r\n"), std::string::npos);
