@@ -154,6 +154,8 @@ uint64_t JpegLeastBytes(QFile& file)
             if (!ReadExactly(file, b + 1, 1))
                 return 0;
         const uint8_t marker = b[1];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) // markers without a length
+            continue;
         if (!ReadExactly(file, b, 2))
             return 0;
         const uint32_t length = BigEndian16(b);

@@ -122,10 +122,28 @@ TEST(PictureDataBoundsTest, GifFramesLargerThanTheirDataGetNoBuffer)
     }
 }
 
-TEST(PictureDataBoundsTest, GifOfOneColourStillLoadsAtFullSize)
+TEST(PictureDataBoundsTest, PicturesOfOneColourStillLoadAtFullSize)
 {
-    // One colour compresses best: the bound must hold for what an encoder
-    // writes for it.
+    // One colour compresses best: the bounds must hold for what encoders
+    // write for it (JPEG at the lowest quality, optimised codes, also
+    // progressive).
+    QImage white(4000, 3000, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (bool progressive : {false, true}) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(1);
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(white));
+        MImage jpeg(PathOf(WriteFile("white.jpg", Bytes(data.begin(), data.end()))));
+        ASSERT_TRUE(jpeg.IsValid()) << progressive << " " << data.size();
+        EXPECT_EQ(jpeg.Width(), 4000u);
+        EXPECT_EQ(jpeg.GetPixel(3999, 2999).c8.Value(), 0xFFFFFFFFu);
+    }
+
     MImage flat(2000, 2000, MPixelType::Bgr8);
     ASSERT_TRUE(flat.IsValid());
     ASSERT_TRUE(flat.Save(PathOf(TempFile("flat.gif"))));
