@@ -110,6 +110,9 @@ public:
     using QFile::QFile;
     bool ReadPastEnd() const { return readPastEnd_; }
     bool ReadShort() const { return readShort_; }
+    // From here on: the format detection peeks further than a tiny file
+    // reaches, which says nothing about the picture's data.
+    void Watch() { readPastEnd_ = readShort_ = false; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -273,6 +276,7 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     MImage& picture = *picture_;
     bool swap = false;
     const QImage::Format qtFormat = reader.imageFormat();
+    file.Watch();
     const MPixelType direct = size.isValid() ? DirectType(qtFormat, swap) : MPixelType::None;
     bool ok = false;
     if (direct != MPixelType::None) {

@@ -272,3 +272,19 @@ TEST(PictureDataBoundsTest, AJpegIsDecodedIntoThePicturesOwnBuffer)
             EXPECT_EQ(c.b, qBlue(q));
         }
 }
+
+TEST(PictureDataBoundsTest, TinyWholeFilesLoad)
+{
+    // Files smaller than what the format detection peeks at.
+    for (int side : {1, 2, 3}) {
+        for (const char* format : {"BMP", "JPEG"}) {
+            QByteArray data;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(Noise(side, side).save(&buffer, format));
+            const std::string name = std::string("tiny.") + format;
+            EXPECT_TRUE(MImage(PathOf(WriteFile(name, Bytes(data.begin(), data.end())))).IsValid())
+                << format << " " << side << " (" << data.size() << " bytes)";
+        }
+    }
+}
