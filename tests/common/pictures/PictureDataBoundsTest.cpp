@@ -12,6 +12,7 @@
 #include <QImageWriter>
 
 #include <fstream>
+#include <malloc.h>
 #include <random>
 #include <string>
 
@@ -31,12 +32,15 @@ int64_t StatusBytes(const std::string& key)
 }
 
 // How far the resident memory rose above where it stood at construction:
-// the peak is reset to the present (clear_refs 5) and read back afterwards.
+// memory freed earlier goes back to the system first (else a load could
+// reuse it unseen), the peak is reset to the present (clear_refs 5) and
+// read back afterwards.
 class PeakMemory
 {
 public:
     PeakMemory()
     {
+        malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5";
         base_ = StatusBytes("VmRSS");
     }
@@ -118,6 +122,7 @@ TEST(PictureDataBoundsTest, GifFramesLargerThanTheirDataGetNoBuffer)
     for (const auto& [name, bytes] : {std::pair{"claim.gif", claim}, std::pair{"square.gif", square}}) {
         PeakMemory peak;
         EXPECT_FALSE(MImage(PathOf(WriteFile(name, bytes))).IsValid()) << name;
+        ::testing::Test::RecordProperty(std::string("peak_rise_") + name, std::to_string(peak.Rise()));
         EXPECT_LT(peak.Rise(), 32 * MB) << name;
     }
 }
@@ -221,6 +226,7 @@ TEST(PictureDataBoundsTest, JpegWhoseHeaderClaimsTooMuchGetsNoBuffer)
     ASSERT_LT(jpeg.size(), 2000u);
     PeakMemory peak;
     EXPECT_FALSE(MImage(PathOf(WriteFile("claim.jpg", jpeg))).IsValid());
+    ::testing::Test::RecordProperty("peak_rise", std::to_string(peak.Rise()));
     EXPECT_LT(peak.Rise(), 32 * MB);
 }
 
@@ -258,6 +264,7 @@ TEST(PictureDataBoundsTest, AJpegIsDecodedIntoThePicturesOwnBuffer)
         EXPECT_EQ(picture.Type(), MPixelType::Bgra8);
         EXPECT_EQ(picture.GetPixel(5, 5).c8.a, 255);
     }
+    ::testing::Test::RecordProperty("peak_rise", std::to_string(peak.Rise()));
     EXPECT_LT(peak.Rise(), pictureBytes * 3 / 2);
     // The same pixels as Qt's own decoding.
     const QImage qt(QString::fromStdString(path));
