@@ -246,10 +246,11 @@ int RunQuandorexis(int argc, char** argv)
     SetPlatform(&platform);
 
     int result = 0;
-    if (StartUp(app.arguments())) {
-        QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    // The run ends when the main window has closed (its close request ends
+    // the loop), never because some window happens to be the last one shown.
+    app.setQuitOnLastWindowClosed(false);
+    if (StartUp(app.arguments()))
         result = app.exec();
-    }
     ShutDown();
     SetPlatform(nullptr);
     return result;

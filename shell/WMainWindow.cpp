@@ -6,9 +6,11 @@
 #include "shell/WCommands.h"
 #include "shell/WInput.h"
 #include "shell/WTitleMenus.h"
+#include "shell/WToolWindows.h"
 #include "sketch/WFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -163,7 +165,7 @@ bool WMainWindow::CloseRequest()
     if (!AskSaveChanges())
         return false;
     SaveWindowLayout();
-    closing_ = true;
+    EndRun();
     close();
     return true;
 }
@@ -180,8 +182,18 @@ void WMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     SaveWindowLayout();
-    closing_ = true;
+    EndRun();
     event->accept();
+}
+
+void WMainWindow::EndRun()
+{
+    closing_ = true;
+    // The layout is stored: the tool windows go without storing anything
+    // more (a tool window's own close would write the settings again, with
+    // itself closed), and the event loop ends whatever else is still shown.
+    ReleaseToolWindows();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void WMainWindow::RenderNow()
