@@ -157,6 +157,9 @@ void WMainWindow::OnCommand(int command)
     if (!IsCommandBuilt(command))
         return;
     RunCommand(command);
+    // Whatever the command did to the points or the selection, the Point
+    // window shows it.
+    RefreshPointWindow();
     RequestRedraw();
 }
 
