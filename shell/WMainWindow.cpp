@@ -196,7 +196,9 @@ void WMainWindow::EndRun()
     // more (a tool window's own close would write the settings again, with
     // itself closed), and the event loop ends whatever else is still shown.
     ReleaseToolWindows();
-    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // The quit message: every running event loop ends once it regains
+    // control; no window is asked again.
+    QCoreApplication::exit(0);
 }
 
 void WMainWindow::RenderNow()
