@@ -14,10 +14,12 @@
 #include "shell/WDialog_SaveSketch.h"
 #include "shell/WMainWindow.h"
 #include "shell/WWebPages.h"
+#include "sketch/EditMode.h"
 #include "sketch/SelectFile.h"
 #include "sketch/WFrame.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
+#include "sketch/WView.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -574,6 +576,123 @@ TEST_F(DialogsTest, OptionsSetsTheCanvasScaleWhicheverButtonEndsIt)
     WhenModal<WDialog_Options>([](WDialog_Options* d) { Click(d, 1); });
     MainWindow->OnCommand(CmdOptions);
     EXPECT_EQ(MainCanvas, nullptr);
+}
+
+// Where the frame drew the sketch's ink (red on black) inside a part of it:
+// the red pixels' box; an empty box when there are none.
+QRect InkBox(const QImage& frame, const QRect& part)
+{
+    QRect box;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QRgb c = frame.pixel(x, y);
+            if (qRed(c) > 20 && qGreen(c) < qRed(c) / 4 && qBlue(c) < qRed(c) / 4)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+TEST_F(DialogsTest, PointIsHitWhereItIsDrawnAtEveryDisplaySize)
+{
+    // Only the sketch is drawn in red; the view, grid and texts are black.
+    Settings->ColourBackground = Settings->ColourGrid = Settings->ColourInfo = MColour(0xFF000000u);
+    Settings->ColourSketch = Settings->ColourBezier = MColour(0xFFFF0000u);
+    Settings->PointSize = 5;
+    // Two lone Move points, right below and left above the centre: their
+    // markers are the only ink.
+    Sketch->PointCount = 0;
+    ASSERT_TRUE(Sketch->EnsureCapacity(2));
+    for (const MPoint3& at : {MPoint3{20, -10, 0}, MPoint3{-20, 10, 0}}) {
+        WSketchPoint& p = Sketch->Points[Sketch->PointCount++];
+        p = WSketchPoint();
+        p.Kind = Move;
+        p.Position = p.HandleIn = p.HandleOut = at;
+        p.Roll = {0, 0, 1};
+    }
+    CurrentEditMode = EditSketch;
+    MainWindow->show();
+
+    struct Case
+    {
+        int size;
+        bool throughOptions; // the dialog rescales the canvas that exists
+    };
+    const Case cases[] = {{50, false}, {100, false}, {150, false}, {300, false},
+                          {50, true},  {150, true},  {300, true},  {100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << "%" << (c.throughOptions ? " set in Options" : ""));
+        if (c.throughOptions) {
+            MainWindow->RenderNow(); // the canvas exists before the dialog
+            const std::u16string text = std::u16string(MString::FromInt(c.size).View()) + u"%";
+            WhenModal<WDialog_Options>([&text](WDialog_Options* d) {
+                Type(d, IdDisplay, text.c_str());
+                Click(d, 1);
+            });
+            MainWindow->OnCommand(CmdOptions);
+        } else {
+            Settings->DisplaySize = c.size;
+            ReleaseMainCanvas(); // the next frame makes it with this size
+        }
+        ASSERT_EQ(Settings->DisplaySize, c.size);
+        View->Reset();
+        Sketch->Selected = -1;
+        MainWindow->RenderNow();
+        ASSERT_NE(MainCanvasImage(), nullptr);
+        const QImage frame = *MainCanvasImage();
+        // The view keeps its centre in the middle of the window.
+        const QPoint middle(frame.width() / 2, frame.height() / 2);
+        const QRect ink = InkBox(frame, QRect(middle, frame.rect().bottomRight()));
+        ASSERT_FALSE(ink.isEmpty());
+        const float unitsPerPixel = float(c.size) / 100.0f;
+        EXPECT_NEAR(ink.center().x(), middle.x() + 20 / 0.2f / unitsPerPixel, 2.0);
+        EXPECT_NEAR(ink.center().y(), middle.y() + 10 / 0.2f / unitsPerPixel, 2.0);
+
+        // A real click where the marker was drawn selects the point; a click
+        // where it would lie at 100% does not (unless that is the same place).
+        QWidget* view = MainWindow->ViewWidget();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, ink.center());
+        EXPECT_EQ(Sketch->Selected, 0);
+        if (c.size != 100) {
+            Sketch->Selected = -1;
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, middle + QPoint(100, 50));
+            EXPECT_EQ(Sketch->Selected, -1);
+        }
+        // The sketch is not panned by the click on the point.
+        EXPECT_EQ(View->Centre.x, 0.0f);
+        EXPECT_EQ(View->Centre.y, 0.0f);
+    }
+}
+
+TEST_F(DialogsTest, BackgroundPictureFillsTheViewAtEveryDisplaySize)
+{
+    const std::string picture = TestTempFolder() + "/green.png";
+    QImage green(80, 60, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+    MainWindow->show();
+    for (int size : {50, 100, 150, 300}) {
+        SCOPED_TRACE(size);
+        Settings->DisplaySize = size;
+        ReleaseMainCanvas();
+        MainWindow->RenderNow();
+        AnswerFile(picture);
+        MainWindow->OnCommand(CmdLoadBackground);
+        MainWindow->RenderNow();
+        ASSERT_NE(MainCanvasImage(), nullptr);
+        const QImage frame = *MainCanvasImage();
+        // Fitted with its aspect kept, the picture's box is centred in the
+        // canvas and as high or as wide as it.
+        QRect box;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (qGreen(frame.pixel(x, y)) > 200 && qRed(frame.pixel(x, y)) < 100)
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(box.center().x(), frame.width() / 2, 2);
+        EXPECT_NEAR(box.center().y(), frame.height() / 2, 2);
+        EXPECT_TRUE(std::abs(box.width() - frame.width()) <= 2 || std::abs(box.height() - frame.height()) <= 2)
+            << box.width() << " x " << box.height() << " in " << frame.width() << " x " << frame.height();
+    }
 }
 
 // --- About ------------------------------------------------------------------------
