@@ -451,6 +451,26 @@ TEST_F(DialogsTest, OptionsColourChosenOnASwatchIsStoredOnlyByOk)
     EXPECT_EQ(Settings->ColourBackground, background);
 }
 
+TEST_F(DialogsTest, OptionsClickOnTheWindowReachesASwatchInsideTheColoursBox)
+{
+    // Delivered to the window, found by Qt under the mouse (the "Colours"
+    // group box or the swatch surface above it) and passed up from there.
+    fake().pickedColours.push_back(0x00112233u);
+    bool throughChild = false;
+    WhenModal<WDialog_Options>([&throughChild](WDialog_Options* d) {
+        const MRect r = d->SwatchRect(3);
+        const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QWidget* under = d->childAt(middle);
+        throughChild = under && under != d;
+        QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, middle);
+        Click(d, 1);
+    });
+    MainWindow->OnCommand(CmdOptions);
+    EXPECT_TRUE(throughChild);
+    ASSERT_EQ(fake().colourRequests.size(), 1u);
+    EXPECT_EQ(Settings->ColourSketch.Value(), 0xFF112233u);
+}
+
 TEST_F(DialogsTest, OptionsResetAllHoldsEvenAfterCancel)
 {
     Settings->PenSize = 7;
