@@ -13,6 +13,7 @@
 #include "shell/WDialog_Options.h"
 #include "shell/WDialog_SaveSketch.h"
 #include "shell/WMainWindow.h"
+#include "shell/WToolWindows.h"
 #include "shell/WWebPages.h"
 #include "sketch/EditMode.h"
 #include "sketch/SelectFile.h"
@@ -21,6 +22,8 @@
 #include "sketch/WSketch.h"
 #include "sketch/WView.h"
 #include "tests/support/FakePlatform.h"
+#include "tools/widgets/WDialog_Arrows.h"
+#include "tools/widgets/WDialog_Spaghetti.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -712,6 +719,63 @@ TEST_F(DialogsTest, BackgroundPictureFillsTheViewAtEveryDisplaySize)
         EXPECT_NEAR(box.center().y(), frame.height() / 2, 2);
         EXPECT_TRUE(std::abs(box.width() - frame.width()) <= 2 || std::abs(box.height() - frame.height()) <= 2)
             << box.width() << " x " << box.height() << " in " << frame.width() << " x " << frame.height();
+    }
+}
+
+// Every control that a group box frames stands clear of its title and of
+// its frame line: nothing touches the frame.
+void ExpectControlsClearOfTheirGroupBoxes(QWidget* window, const char* name)
+{
+    SCOPED_TRACE(name);
+    const QList<QGroupBox*> groups = window->findChildren<QGroupBox*>();
+    ASSERT_FALSE(groups.isEmpty());
+    for (QGroupBox* g : groups) {
+        SCOPED_TRACE(g->title().toStdString());
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+        const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        const int clearOf = g->y() + std::max(frame.top(), label.bottom()) + 2;
+        int framed = 0;
+        for (QWidget* c : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (c == g || qobject_cast<QGroupBox*>(c) || !g->geometry().contains(c->geometry().center()))
+                continue;
+            if (c->objectName().isEmpty() && !qobject_cast<QLabel*>(c) && !qobject_cast<QAbstractButton*>(c))
+                continue; // painting layers, not controls
+            ++framed;
+            EXPECT_GE(c->y(), clearOf) << c->objectName().toStdString() << " at " << c->y();
+            EXPECT_LE(c->geometry().bottom(), g->geometry().bottom() - 2) << c->objectName().toStdString();
+        }
+        EXPECT_GT(framed, 0);
+    }
+}
+
+TEST_F(DialogsTest, EveryTemplatesControlsStandClearOfTheirGroupBoxes)
+{
+    {
+        WDialog_SaveSketch dialog(MainWindow);
+        ExpectControlsClearOfTheirGroupBoxes(&dialog, "Save sketch");
+    }
+    {
+        WDialog_Options dialog(MainWindow);
+        ExpectControlsClearOfTheirGroupBoxes(&dialog, "Options");
+    }
+    ASSERT_NE(DialogInfo, nullptr);
+    ExpectControlsClearOfTheirGroupBoxes(DialogInfo->Window(), "Point");
+    for (WDialog_Tool* tool : {static_cast<WDialog_Tool*>(&ArrowsTool()), static_cast<WDialog_Tool*>(&SpaghettiTool())}) {
+        bool checked = false;
+        QTimer::singleShot(0, [tool, &checked] {
+            ExpectControlsClearOfTheirGroupBoxes(tool->dialog, "generator tool");
+            checked = true;
+            tool->dialog->close();
+        });
+        tool->Exec(MainWindow);
+        EXPECT_TRUE(checked);
     }
 }
 
