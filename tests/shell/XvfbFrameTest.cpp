@@ -48,21 +48,22 @@ public:
         QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return false;
-        for (int n = 91; n < 120; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            process_.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!process_.waitForStarted(5000))
-                return false;
-            for (int i = 0; i < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
-                QThread::msleep(100);
-            if (process_.state() == QProcess::Running) {
-                display_ = QStringLiteral(":%1").arg(n);
-                return true;
-            }
-        }
-        return false;
+        // The server picks a free display itself and tells its number once it
+        // is ready: tests running side by side never take the same one.
+        process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        if (!process_.waitForStarted(5000))
+            return false;
+        QByteArray number;
+        while (!number.contains('\n') && process_.waitForReadyRead(20000))
+            number += process_.readAllStandardOutput();
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (!ok || process_.state() != QProcess::Running)
+            return false;
+        display_ = QStringLiteral(":%1").arg(n);
+        return true;
     }
     ~XServer()
     {
@@ -228,10 +229,20 @@ TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
         program.setProcessEnvironment(env);
         program.start(QString::fromStdString(BinaryPath("quandorexis")), {});
         EXPECT_TRUE(program.waitForStarted(5000));
-        QThread::sleep(3);
-        const QString window = RunTool(xdotool, {QStringLiteral("search"), QStringLiteral("--name"),
-                                             QStringLiteral("Quandorexis - ")}, env).section(QLatin1Char('\n'), 0, 0);
+        // The main window, once it is up (a busy machine may take a while).
+        auto find = [&](const QString& name) {
+            QString found;
+            for (int i = 0; i < 100 && found.isEmpty(); ++i) {
+                found = RunTool(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), name}, env)
+                            .section(QLatin1Char('\n'), 0, 0);
+                if (found.isEmpty())
+                    QThread::msleep(200);
+            }
+            return found;
+        };
+        const QString window = find(QStringLiteral("Quandorexis - "));
         EXPECT_FALSE(window.isEmpty());
+        QThread::sleep(1); // the tool windows follow it
         // The view's top left on the screen (xdotool reports the client).
         int left = 0, top = 0;
         for (const QString& line : RunTool(xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, env)
@@ -256,7 +267,9 @@ TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
         QThread::msleep(500);
         tool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
         if (draw) {
-            QThread::msleep(500);
+            // The save prompt, captioned with the product name alone.
+            EXPECT_FALSE(find(QStringLiteral("^Quandorexis$")).isEmpty());
+            QThread::msleep(300);
             tool({QStringLiteral("key"), QStringLiteral("alt+n")});
         }
         // The run ends by itself (the guard only stops a test that would hang).
