@@ -14,6 +14,7 @@
 #include "sketch/WSketch.h"
 #include "sketch/WUndoHistory.h"
 #include "sketch/WView.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/FakePlatform.h"
 #include "tools/WArrowsEps.h"
 #include "tools/WToolEps.h"
@@ -30,47 +31,25 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-class CommandsTest : public ::testing::Test
+class CommandsTest : public shell_test::ShellFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(StartUp({QStringLiteral("quandorexis")}));
+        Start();
         MainWindow->resize(800, 600);
         MainWindow->RenderNow();
         fake().Clear();
     }
-    void TearDown() override
-    {
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     static FakePlatform& fake() { return FakePlatform::Get(); }
 
-    // One open polyline; recorded as an edit.
+    // One open polyline with a tilted roll (so the flips show on it).
     static void SetPolyline(std::initializer_list<MPoint3> positions)
     {
-        Sketch->PointCount = 0;
-        ASSERT_TRUE(Sketch->EnsureCapacity(int(positions.size())));
-        for (const MPoint3& p : positions) {
-            WSketchPoint& q = Sketch->Points[Sketch->PointCount];
-            q = WSketchPoint();
-            q.Kind = Sketch->PointCount == 0 ? Move : Line;
-            q.Position = q.HandleIn = q.HandleOut = p;
-            q.Roll = {0.6f, 0, 0.8f};
-            ++Sketch->PointCount;
-        }
-        Sketch->RecordEdit();
+        shell_test::SetPolyline(positions, {0.6f, 0, 0.8f});
     }
     static std::vector<WSketchPoint> Points()
     {
@@ -342,7 +321,7 @@ TEST_F(CommandsTest, ToolOpenLeavesTheSketchsSaveTargetAlone)
         std::ofstream f(toolEps, std::ios::binary);
         f << ArrowsEpsText(p, MString::FromUtf8(folder + "/logo.png"), arrow, WToolEpsMapping(100, 100, 2.5f)).ToUtf8();
     }
-    const std::string toolBytes = ReadAll(toolEps);
+    const std::string toolBytes = ReadBytes(toolEps);
     ASSERT_FALSE(toolBytes.empty());
     SetPolyline({{0, 0, 0}, {100, 0, 0}, {100, 100, 0}});
 
@@ -369,7 +348,7 @@ TEST_F(CommandsTest, ToolOpenLeavesTheSketchsSaveTargetAlone)
     Key(Qt::Key_S, Qt::ControlModifier);
     ASSERT_EQ(fake().fileDialogRequests.size(), 1u);
     EXPECT_EQ(fake().fileDialogRequests[0].title, u"Save sketch");
-    EXPECT_EQ(ReadAll(toolEps), toolBytes);
+    EXPECT_EQ(ReadBytes(toolEps), toolBytes);
     EXPECT_TRUE(CurrentSketchPath.IsEmpty());
 }
 

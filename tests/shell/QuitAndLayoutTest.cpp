@@ -8,6 +8,7 @@
 #include "shell/WToolWindows.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +17,13 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace {
 
 std::string SettingsFile()
 {
     return FakePlatform::Get().appDataFolder.ToUtf8() + "/Tamberlind Software/Quandorexis/Quandorexis.txt";
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
 bool AnyWindowShown()
@@ -41,19 +34,9 @@ bool AnyWindowShown()
     return false;
 }
 
-class QuitTest : public ::testing::Test
+class QuitTest : public shell_test::ShellFixture
 {
 protected:
-    void Start()
-    {
-        ASSERT_TRUE(StartUp({QStringLiteral("quandorexis")}));
-        ASSERT_NE(MainWindow, nullptr);
-    }
-    void TearDown() override
-    {
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
 
     // Runs the event loop, does what the user does once it runs, and tells
     // whether the loop ended by itself. A guard ends a loop that would
@@ -96,8 +79,7 @@ TEST_F(QuitTest, ExitEndsTheRunWithEveryCombinationOfToolWindows)
         EXPECT_EQ(Settings->ShowWindow_Point, (open & 1) != 0);
         EXPECT_EQ(Settings->ShowWindow_Element, (open & 2) != 0);
         EXPECT_EQ(Settings->ShowWindow_Mode, (open & 4) != 0);
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        End();
         std::filesystem::remove(SettingsFile());
     }
 }
@@ -135,8 +117,7 @@ TEST_F(QuitTest, EveryWayOfQuittingEndsTheRun)
         EXPECT_FALSE(AnyWindowShown());
         EXPECT_EQ(FakePlatform::Get().messages.size(), way.modified ? 1u : 0u);
         EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        End();
         std::filesystem::remove(SettingsFile());
     }
 }
@@ -166,9 +147,8 @@ TEST_F(QuitTest, StartAndExitWriteTheLayoutTheyRead)
     Start();
     DialogInfo->Window()->MoveFrameTo(310, 220);
     ASSERT_TRUE(LoopEndsAfter([] { MainWindow->OnCommand(CmdExit); }));
-    ShutDown();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const std::string first = ReadAll(SettingsFile());
+    End();
+    const std::string first = ReadBytes(SettingsFile());
     ASSERT_FALSE(first.empty());
 
     // Runs with no change write the very same file.
@@ -178,9 +158,8 @@ TEST_F(QuitTest, StartAndExitWriteTheLayoutTheyRead)
         ASSERT_TRUE(DialogInfo && DialogElement && DialogMode);
         EXPECT_EQ(DialogInfo->Window()->frameGeometry().topLeft(), QPoint(310, 220));
         ASSERT_TRUE(LoopEndsAfter([] { MainWindow->OnCommand(CmdExit); }));
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(ReadAll(SettingsFile()), first);
+        End();
+        EXPECT_EQ(ReadBytes(SettingsFile()), first);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "sketch/WSketch.h"
 #include "sketch/WUndoHistory.h"
 #include "sketch/WView.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ bool SamePoints(const std::vector<WSketchPoint>& a, const std::vector<WSketchPoi
     return true;
 }
 
-class ToolWindowsTest : public ::testing::Test
+class ToolWindowsTest : public shell_test::ShellFixture
 {
 protected:
     // A first start unless told otherwise: no settings file from a test before.
@@ -98,16 +99,6 @@ protected:
         std::error_code ec;
         std::filesystem::remove(FakePlatform::Get().appDataFolder.ToUtf8() +
                                     "/Tamberlind Software/Quandorexis/Quandorexis.txt", ec);
-    }
-    void Start()
-    {
-        ASSERT_TRUE(StartUp({QStringLiteral("quandorexis")}));
-        ASSERT_NE(MainWindow, nullptr);
-    }
-    void TearDown() override
-    {
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The user types text into an edit, replacing what it held.
     static void Type(QLineEdit* edit, const char* text)

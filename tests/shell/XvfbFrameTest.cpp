@@ -77,6 +77,18 @@ private:
     QString display_;
 };
 
+// The program's environment: the X server, and a home of its own.
+QProcessEnvironment ProgramEnvironment(const QString& display, const std::string& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(folder));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder + "/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
+    return env;
+}
+
 TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
 {
     QString import = QStandardPaths::findExecutable(QStringLiteral("import"));
@@ -102,12 +114,7 @@ TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
         settings.Save();
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(folder));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder + "/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
+    const QProcessEnvironment env = ProgramEnvironment(x.Display(), folder);
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -209,12 +216,7 @@ TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
         GTEST_SKIP() << "no Xvfb, openbox or xdotool";
 
     const std::string folder = MakeTestFolder("xvfb-session");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(folder));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder + "/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
+    const QProcessEnvironment env = ProgramEnvironment(x.Display(), folder);
     QProcess wm;
     wm.setProcessEnvironment(env);
     wm.start(openbox, {});
