@@ -6,9 +6,11 @@
 #include "shell/WCommands.h"
 #include "shell/WInput.h"
 #include "shell/WTitleMenus.h"
+#include "shell/WToolWindows.h"
 #include "sketch/WFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -155,6 +157,9 @@ void WMainWindow::OnCommand(int command)
     if (!IsCommandBuilt(command))
         return;
     RunCommand(command);
+    // Whatever the command did to the points or the selection, the Point
+    // window shows it.
+    RefreshPointWindow();
     RequestRedraw();
 }
 
@@ -163,7 +168,7 @@ bool WMainWindow::CloseRequest()
     if (!AskSaveChanges())
         return false;
     SaveWindowLayout();
-    closing_ = true;
+    EndRun();
     close();
     return true;
 }
@@ -180,8 +185,20 @@ void WMainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     SaveWindowLayout();
-    closing_ = true;
+    EndRun();
     event->accept();
+}
+
+void WMainWindow::EndRun()
+{
+    closing_ = true;
+    // The layout is stored: the tool windows go without storing anything
+    // more (a tool window's own close would write the settings again, with
+    // itself closed), and the event loop ends whatever else is still shown.
+    ReleaseToolWindows();
+    // The quit message: every running event loop ends once it regains
+    // control; no window is asked again.
+    QCoreApplication::exit(0);
 }
 
 void WMainWindow::RenderNow()

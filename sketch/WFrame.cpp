@@ -49,12 +49,8 @@ bool EnsureCanvas(int clientWidth, int clientHeight)
     }
     if (Settings && Settings->DisplaySize != 0)
         MainCanvas->SetScale(100.0f / float(Settings->DisplaySize));
-    if (View) {
-        View->Width = float(clientWidth);
-        View->UpdateTransform();
-        View->Height = float(clientHeight);
-        View->UpdateTransform();
-    }
+    if (View)
+        View->SetClientSize(clientWidth, clientHeight, MainCanvas->Scale());
     return true;
 }
 
@@ -62,7 +58,7 @@ void DrawBackgroundPicture()
 {
     if (!BackgroundPicture || !View || !View->Rotation.identity)
         return;
-    MRect rect = MainCanvas->Area();
+    MRect rect = View->Area();
     if (View->Zoom > 0.0f)
         rect = BackgroundPictureRect(rect, View->Zoom, View->Centre, BackgroundPictureZoom, BackgroundPictureCentre);
     MainCanvas->DrawWicBitmap(*BackgroundPicture, rect, true, false);

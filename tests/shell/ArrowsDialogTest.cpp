@@ -196,6 +196,24 @@ TEST_F(ArrowsDialogTest, SwatchesPickTheirColours)
     });
 }
 
+TEST_F(ArrowsDialogTest, ClickOnTheWindowReachesASwatchInsideItsGroupBox)
+{
+    // The click goes to the dialog's window as the window system delivers
+    // it: Qt finds the widget under the mouse (the group box around the
+    // swatches, or the frame layer above it) and passes it on from there.
+    Open([&] {
+        const MRect s = tool.swatches[1];
+        const QPoint middle((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+        QWidget* under = tool.dialog->childAt(middle);
+        ASSERT_NE(under, nullptr);
+        EXPECT_NE(under, tool.dialog); // the swatch lies inside a child
+        platform.pickedColours.push_back(0x00654321u);
+        QTest::mouseClick(tool.dialog->windowHandle(), Qt::LeftButton, {}, middle);
+        ASSERT_EQ(platform.colourRequests.size(), 1u);
+        EXPECT_EQ(tool.parameters.Colour[1].Value(), 0xff654321u);
+    });
+}
+
 TEST_F(ArrowsDialogTest, SaveNeedsAPictureAndArrows)
 {
     Open([&] {
