@@ -186,8 +186,9 @@ void WMainWindow::closeEvent(QCloseEvent* event)
 
 void WMainWindow::RenderNow()
 {
-    RenderFrame(view_->width(), view_->height());
-    view_->update();
+    // A frame that looks as the last one needs no repaint.
+    if (RenderFrame(view_->width(), view_->height()))
+        view_->update();
 }
 
 void WMainWindow::dragEnterEvent(QDragEnterEvent* event)

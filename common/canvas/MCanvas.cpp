@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,119 @@ MImage CropPart(const MImage& picture, const MRect& source)
     return crop;
 }
 
+// How far a stroke's edge may move where chords are merged, or where a
+// join is drawn sharp instead of round: half the step of the rasteriser's
+// own fixed-point grid (1/64 pixel), so the pixels come out as they would.
+constexpr double EdgeTolerance = 1.0 / 128.0;
+
+double Cross(const QPointF& a, const QPointF& b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+// The points of a polyline that a line within EdgeTolerance of it needs:
+// from each kept point the chord runs as far as every point it passes stays
+// within the tolerance of it. The directions from the kept point that keep
+// all points passed so far close enough form a wedge, narrowed point by
+// point; a point that leaves it, or comes back nearer than one passed, ends
+// the chord at the point before.
+void KeepNeededPoints(const std::vector<QPointF>& in, std::vector<QPointF>& out)
+{
+    out.clear();
+    const size_t n = in.size();
+    if (n == 0)
+        return;
+    out.push_back(in[0]);
+    QPointF anchor = in[0];
+    double reach = 0.0;
+    bool open = true, empty = false;
+    QPointF lo, hi;
+    for (size_t i = 1; i < n; ++i) {
+        QPointF d = in[i] - anchor;
+        double length = std::hypot(d.x(), d.y());
+        const bool fits =
+            length >= reach && (open || (!empty && Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0));
+        if (!fits) {
+            anchor = in[i - 1];
+            out.push_back(anchor);
+            reach = 0.0;
+            open = true;
+            empty = false;
+            d = in[i] - anchor;
+            length = std::hypot(d.x(), d.y());
+        }
+        if (length > EdgeTolerance) {
+            const QPointF u = d / length;
+            const double sine = EdgeTolerance / length, cosine = std::sqrt(1.0 - sine * sine);
+            const QPointF right(u.x() * cosine + u.y() * sine, u.y() * cosine - u.x() * sine);
+            const QPointF left(u.x() * cosine - u.y() * sine, u.y() * cosine + u.x() * sine);
+            if (open) {
+                lo = right;
+                hi = left;
+                open = false;
+            } else {
+                if (Cross(lo, right) > 0.0)
+                    lo = right;
+                if (Cross(left, hi) > 0.0)
+                    hi = left;
+                if (Cross(lo, hi) < 0.0)
+                    empty = true;
+            }
+        }
+        reach = std::max(reach, length);
+    }
+    if (out.back() != in[n - 1])
+        out.push_back(in[n - 1]);
+}
+
+// One stroke of joined chords with round joins, as a path for a pen with
+// miter joins and round caps: where the line turns so little that a sharp
+// join lies within EdgeTolerance of the round one the chords stay one
+// figure; at a sharper turn a new figure begins, and the round caps of the
+// two, filled together, make the round join. Figures wholly outside
+// `visible` are left out. `degenerate` says that every point lies on one
+// spot.
+QPainterPath JoinedChords(const std::vector<QPointF>& points, double halfWidth, const QRectF& visible,
+                          bool& degenerate)
+{
+    thread_local std::vector<QPointF> kept;
+    KeepNeededPoints(points, kept);
+    // Consecutive equal points add nothing.
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    QPainterPath path;
+    degenerate = kept.size() < 2;
+    if (degenerate)
+        return path;
+    const double smooth = halfWidth / (halfWidth + EdgeTolerance);
+    const double smoothCos = 2.0 * smooth * smooth - 1.0; // cos of the sharpest turn kept sharp
+    size_t start = 0;
+    auto figure = [&](size_t first, size_t last) {
+        double x0 = kept[first].x(), x1 = x0, y0 = kept[first].y(), y1 = y0;
+        for (size_t i = first + 1; i <= last; ++i) {
+            x0 = std::min(x0, kept[i].x());
+            x1 = std::max(x1, kept[i].x());
+            y0 = std::min(y0, kept[i].y());
+            y1 = std::max(y1, kept[i].y());
+        }
+        if (x1 < visible.left() || x0 > visible.right() || y1 < visible.top() || y0 > visible.bottom())
+            return;
+        path.moveTo(kept[first]);
+        for (size_t i = first + 1; i <= last; ++i)
+            path.lineTo(kept[i]);
+    };
+    for (size_t i = 1; i + 1 < kept.size(); ++i) {
+        const QPointF a = kept[i] - kept[i - 1], b = kept[i + 1] - kept[i];
+        const double cosTurn = (a.x() * b.x() + a.y() * b.y()) /
+                               (std::hypot(a.x(), a.y()) * std::hypot(b.x(), b.y()));
+        if (!(cosTurn >= smoothCos)) {
+            figure(start, i);
+            start = i;
+        }
+    }
+    figure(start, kept.size() - 1);
+    return path;
+}
+
 } // namespace
 
 bool MCanvasTextFormat::operator==(const MCanvasTextFormat& o) const
@@ -120,6 +234,19 @@ MCanvas::MCanvas(MCanvasWindow* deviceContext, const MRect& rect)
     valid_ = valid_ && !image_.isNull();
     if (valid_)
         image_.fill(Qt::black);
+}
+
+MCanvas::MCanvas(const MRect& pixels, float scale)
+{
+    Init(nullptr, MRect{0, 0, pixels.Width(), pixels.Height()});
+    pixels_ = pixels;
+    scale_ = scale;
+    valid_ = !area_.IsEmpty();
+    if (valid_)
+        image_ = QImage(area_.Width(), area_.Height(), QImage::Format_ARGB32_Premultiplied);
+    valid_ = valid_ && !image_.isNull();
+    if (valid_)
+        image_.fill(Qt::transparent);
 }
 
 void MCanvas::Init(MCanvasWindow* window, const MRect& area)
@@ -168,7 +295,25 @@ void MCanvas::EndDraw()
     if (!Drawing())
         return;
     painter_.end();
-    window_->Present(image_, area_.left, area_.top);
+    if (window_)
+        window_->Present(image_, area_.left, area_.top);
+}
+
+void MCanvas::DrawLayer(const MCanvas& layer)
+{
+    if (!Drawing() || !layer.valid_)
+        return;
+    painter_.drawImage(QPoint(layer.pixels_.left - pixels_.left, layer.pixels_.top - pixels_.top), layer.image_);
+}
+
+void MCanvas::Restore(const QImage& frame)
+{
+    if (!Drawing() || frame.size() != image_.size())
+        return;
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(QPoint(0, 0), frame);
+    painter_.restore();
 }
 
 // --- Brush cache ---------------------------------------------------------------
@@ -188,6 +333,18 @@ bool MCanvas::SetColour(MColour colour)
 
 // --- Shapes ------------------------------------------------------------------
 
+void MCanvas::MakeStrokeStyle()
+{
+    if (hasStrokeStyle_)
+        return;
+    strokeStyle_ = QPen(Qt::SolidLine);
+    strokeStyle_.setCapStyle(Qt::RoundCap);
+    strokeStyle_.setJoinStyle(Qt::MiterJoin);
+    strokeStyle_.setMiterLimit(MiterLimitInWidths);
+    hasStrokeStyle_ = true;
+    ++strokeStylesMade_;
+}
+
 MRect MCanvas::MapTruncated(const MRect& r) const
 {
     return MRect{Truncate(MapX(float(r.left))), Truncate(MapY(float(r.top))), Truncate(MapX(float(r.right))),
@@ -198,14 +355,7 @@ void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
 {
     if (!valid_ || !SetColour(colour))
         return;
-    if (!hasStrokeStyle_) {
-        strokeStyle_ = QPen(Qt::SolidLine);
-        strokeStyle_.setCapStyle(Qt::RoundCap);
-        strokeStyle_.setJoinStyle(Qt::MiterJoin);
-        strokeStyle_.setMiterLimit(MiterLimitInWidths);
-        hasStrokeStyle_ = true;
-        ++strokeStylesMade_;
-    }
+    MakeStrokeStyle();
     const float w = width * scale_;
     // QPainter takes a width of 0 as a one-pixel hairline; a stroke of no
     // width draws nothing here.
@@ -217,6 +367,36 @@ void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
     painter_.drawLine(QPointF(MapX(from.x), MapY(from.y)), QPointF(MapX(to.x), MapY(to.y)));
+}
+
+void MCanvas::DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour)
+{
+    if (!valid_ || count < 2 || !SetColour(colour))
+        return;
+    MakeStrokeStyle();
+    const float w = width * scale_;
+    if (!Drawing() || !(w > 0.0f))
+        return;
+    thread_local std::vector<QPointF> mapped;
+    mapped.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        mapped[size_t(i)] = QPointF(MapX(points[i].x), MapY(points[i].y));
+    QPen pen = strokeStyle_;
+    pen.setColor(brush_);
+    pen.setWidthF(w);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    const QRectF visible = QRectF(image_.rect()).adjusted(-w, -w, w, w);
+    bool degenerate = false;
+    const QPainterPath path = JoinedChords(mapped, 0.5 * double(w), visible, degenerate);
+    if (degenerate) {
+        // Every point on one spot: the round caps of the chords make a dot.
+        painter_.drawLine(mapped[0], mapped[0]);
+        return;
+    }
+    if (!path.isEmpty())
+        painter_.drawPath(path);
 }
 
 void MCanvas::FillRect(const MRect& rect, MColour colour)

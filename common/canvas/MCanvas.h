@@ -62,6 +62,12 @@ public:
     explicit MCanvas(MCanvasWindow* window);
     // Device-context canvas on a rectangle of the window's client area.
     MCanvas(MCanvasWindow* deviceContext, const MRect& rect);
+    // Layer canvas: a transparent picture over the part `pixels` (in the
+    // pixels of a canvas of the given scale) that is drawn with the same
+    // coordinates as that canvas and composited onto it with DrawLayer. It
+    // belongs to no window; several layers may be drawn on different threads
+    // at once.
+    MCanvas(const MRect& pixels, float scale);
     ~MCanvas();
     MCanvas(const MCanvas&) = delete;
     MCanvas& operator=(const MCanvas&) = delete;
@@ -76,6 +82,11 @@ public:
     void EndDraw();
 
     void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour);
+    // The chords from point to point as one stroke of the given width, with
+    // round caps and round joins: where chords overlap the line is no
+    // bolder. Points that cannot move the stroke's edge by a visible amount
+    // are left out.
+    void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour);
     void FillRect(const MRect& rect, MColour colour);
     void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, bool map);
     void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
@@ -93,6 +104,12 @@ public:
 
     // The frame being drawn (the window gets a copy at EndDraw).
     const QImage& Image() const { return image_; }
+    // Where a layer canvas lies on its canvas, in pixels.
+    const MRect& Pixels() const { return pixels_; }
+    // Composites a layer canvas (ended) onto this one at its place.
+    void DrawLayer(const MCanvas& layer);
+    // Replaces every pixel with a frame of the same size drawn before.
+    void Restore(const QImage& frame);
 
     // The caches, observable: how often each was (re)made, and the key the
     // text format was last made from.
@@ -105,13 +122,15 @@ public:
 
 private:
     void Init(MCanvasWindow* window, const MRect& area);
-    float MapX(float x) const { return (x - float(area_.left)) * scale_; }
-    float MapY(float y) const { return (y - float(area_.top)) * scale_; }
+    float MapX(float x) const { return (x - float(area_.left)) * scale_ - float(pixels_.left); }
+    float MapY(float y) const { return (y - float(area_.top)) * scale_ - float(pixels_.top); }
     MRect MapTruncated(const MRect& r) const;
+    void MakeStrokeStyle();
     bool Drawing() const { return valid_ && painter_.isActive(); }
 
     bool valid_ = false;
     MRect area_;
+    MRect pixels_;  // a layer's place; zero for the other canvases
     float scale_ = 1.0f;
     MCanvasWindow* window_ = nullptr;
     QImage image_;
