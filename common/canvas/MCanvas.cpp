@@ -154,51 +154,50 @@ void KeepNeededPoints(const std::vector<QPointF>& in, std::vector<QPointF>& out)
         out.push_back(in[n - 1]);
 }
 
-// One stroke of joined chords with round joins, as a path for a pen with
-// miter joins and round caps: where the line turns so little that a sharp
-// join lies within EdgeTolerance of the round one the chords stay one
-// figure; at a sharper turn a new figure begins, and the round caps of the
-// two, filled together, make the round join. Figures wholly outside
-// `visible` are left out. `degenerate` says that every point lies on one
-// spot.
+// One stroke of joined chords, as a path for a pen with round caps. Where
+// the line turns so little that a sharp join lies within EdgeTolerance of
+// the round one, the pen may join sharply, which the rasteriser does much
+// faster; `round` says that some turn is sharper and the pen must join
+// round. Runs of chords wholly outside `visible` are left out (their ends lie
+// so far outside that no cap reaches in). `degenerate` says that every point
+// lies on one spot.
 QPainterPath JoinedChords(const std::vector<QPointF>& points, double halfWidth, const QRectF& visible,
-                          bool& degenerate)
+                          bool& round, bool& degenerate)
 {
     thread_local std::vector<QPointF> kept;
     KeepNeededPoints(points, kept);
     // Consecutive equal points add nothing.
     kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
     QPainterPath path;
+    round = false;
     degenerate = kept.size() < 2;
     if (degenerate)
         return path;
     const double smooth = halfWidth / (halfWidth + EdgeTolerance);
-    const double smoothCos = 2.0 * smooth * smooth - 1.0; // cos of the sharpest turn kept sharp
-    size_t start = 0;
-    auto figure = [&](size_t first, size_t last) {
-        double x0 = kept[first].x(), x1 = x0, y0 = kept[first].y(), y1 = y0;
-        for (size_t i = first + 1; i <= last; ++i) {
-            x0 = std::min(x0, kept[i].x());
-            x1 = std::max(x1, kept[i].x());
-            y0 = std::min(y0, kept[i].y());
-            y1 = std::max(y1, kept[i].y());
+    const double smoothCos = 2.0 * smooth * smooth - 1.0; // cos of the sharpest turn joined sharp
+    bool open = false;
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const QPointF &a = kept[i - 1], &b = kept[i];
+        const bool outside = (a.x() < visible.left() && b.x() < visible.left()) ||
+                             (a.x() > visible.right() && b.x() > visible.right()) ||
+                             (a.y() < visible.top() && b.y() < visible.top()) ||
+                             (a.y() > visible.bottom() && b.y() > visible.bottom());
+        if (i >= 2 && !round) {
+            const QPointF u = a - kept[i - 2], v = b - a;
+            const double cosTurn =
+                (u.x() * v.x() + u.y() * v.y()) / (std::hypot(u.x(), u.y()) * std::hypot(v.x(), v.y()));
+            round = !(cosTurn >= smoothCos);
         }
-        if (x1 < visible.left() || x0 > visible.right() || y1 < visible.top() || y0 > visible.bottom())
-            return;
-        path.moveTo(kept[first]);
-        for (size_t i = first + 1; i <= last; ++i)
-            path.lineTo(kept[i]);
-    };
-    for (size_t i = 1; i + 1 < kept.size(); ++i) {
-        const QPointF a = kept[i] - kept[i - 1], b = kept[i + 1] - kept[i];
-        const double cosTurn = (a.x() * b.x() + a.y() * b.y()) /
-                               (std::hypot(a.x(), a.y()) * std::hypot(b.x(), b.y()));
-        if (!(cosTurn >= smoothCos)) {
-            figure(start, i);
-            start = i;
+        if (outside) {
+            open = false;
+            continue;
         }
+        if (!open) {
+            path.moveTo(a);
+            open = true;
+        }
+        path.lineTo(b);
     }
-    figure(start, kept.size() - 1);
     return path;
 }
 
@@ -347,8 +346,8 @@ void MCanvas::MakeStrokeStyle()
 
 MRect MCanvas::MapTruncated(const MRect& r) const
 {
-    return MRect{Truncate(MapX(float(r.left))), Truncate(MapY(float(r.top))), Truncate(MapX(float(r.right))),
-                 Truncate(MapY(float(r.bottom)))};
+    return MRect{Truncate(float(MapX(float(r.left)))), Truncate(float(MapY(float(r.top)))),
+                 Truncate(float(MapX(float(r.right)))), Truncate(float(MapY(float(r.bottom))))};
 }
 
 void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
@@ -384,12 +383,12 @@ void MCanvas::DrawPolyline(const MPoint2* points, int32_t count, float width, MC
     QPen pen = strokeStyle_;
     pen.setColor(brush_);
     pen.setWidthF(w);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
     const QRectF visible = QRectF(image_.rect()).adjusted(-w, -w, w, w);
-    bool degenerate = false;
-    const QPainterPath path = JoinedChords(mapped, 0.5 * double(w), visible, degenerate);
+    bool round = false, degenerate = false;
+    const QPainterPath path = JoinedChords(mapped, 0.5 * double(w), visible, round, degenerate);
+    pen.setJoinStyle(round ? Qt::RoundJoin : Qt::MiterJoin);
+    painter_.setPen(pen);
     if (degenerate) {
         // Every point on one spot: the round caps of the chords make a dot.
         painter_.drawLine(mapped[0], mapped[0]);
@@ -420,7 +419,8 @@ void MCanvas::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, 
 {
     if (!valid_ || radius <= 0)
         return;
-    float cx = centre.x, cy = centre.y, r = float(radius), sw = strokeWidth;
+    double cx = centre.x, cy = centre.y;
+    float r = float(radius), sw = strokeWidth;
     if (map) {
         cx = MapX(centre.x);
         cy = MapY(centre.y);
@@ -446,7 +446,8 @@ void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, 
 {
     if (!valid_)
         return;
-    float cx = centre.x, cy = centre.y, r = float(radius), sw = strokeWidth;
+    double cx = centre.x, cy = centre.y;
+    float r = float(radius), sw = strokeWidth;
     if (map) {
         cx = MapX(centre.x);
         cy = MapY(centre.y);

@@ -122,8 +122,10 @@ public:
 
 private:
     void Init(MCanvasWindow* window, const MRect& area);
-    float MapX(float x) const { return (x - float(area_.left)) * scale_ - float(pixels_.left); }
-    float MapY(float y) const { return (y - float(area_.top)) * scale_ - float(pixels_.top); }
+    // A layer's place is taken off in double precision, which is exact: a
+    // layer draws the very pixels its canvas would, wherever it lies.
+    double MapX(float x) const { return double((x - float(area_.left)) * scale_) - double(pixels_.left); }
+    double MapY(float y) const { return double((y - float(area_.top)) * scale_) - double(pixels_.top); }
     MRect MapTruncated(const MRect& r) const;
     void MakeStrokeStyle();
     bool Drawing() const { return valid_ && painter_.isActive(); }
