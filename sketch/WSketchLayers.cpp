@@ -305,6 +305,7 @@ void WSketchLayers::DrawRun(Run& run, const MCanvas& canvas, const WSketch& sket
     auto layer = std::make_unique<MCanvas>(pixels, canvas.Scale());
     if (!layer->IsValid() || !layer->BeginDraw())
         return;
+    layer->SetStampShapes(run.list == Markers);
     WCanvasTarget target(*layer);
     const WSketchStyle style = SketchStyle(settings, view, mode, sketch.Selected);
     switch (run.list) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -202,6 +203,107 @@ QPainterPath JoinedChords(const std::vector<QPointF>& points, double halfWidth, 
 }
 
 } // namespace
+
+// A circle or a four-cornered marker, filled or outlined, centred on (cx, cy).
+static void PaintShape(QPainter& painter, const MCanvasShape& shape, double cx, double cy)
+{
+    const QColor colour = BrushQColour(MColour(shape.colour));
+    const float r = shape.radius;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (shape.circle)
+        path.addEllipse(QPointF(cx, cy), r, r);
+    else {
+        const float quarter = 6.2831855f * 0.25f;
+        for (int i = 0; i < 4; ++i) {
+            const float t = shape.startAngle + float(i) * quarter;
+            QPointF p(cx + std::sin(t) * r, cy + std::cos(t) * r);
+            if (i == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+        }
+        path.closeSubpath();
+    }
+    if (shape.fill)
+        painter.fillPath(path, colour);
+    else if (shape.strokeWidth > 0.0f) {
+        QPen pen(colour, shape.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(MiterLimitInWidths);
+        painter.strokePath(path, pen);
+    }
+}
+
+// --- Stamps --------------------------------------------------------------------
+
+namespace {
+
+// Stamps larger than this are not worth keeping; the shape is drawn instead.
+constexpr int LargestStamp = 48;
+
+std::mutex stampsMutex;
+std::vector<std::shared_ptr<MCanvasStamps>>& StampCache()
+{
+    static std::vector<std::shared_ptr<MCanvasStamps>> cache;
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<MCanvasStamps> MCanvasStamps::For(const MCanvasShape& shape)
+{
+    // A sharp corner of an outline reaches out by up to the stroke width.
+    const float reach = shape.radius + shape.strokeWidth + 2.0f;
+    if (!(reach > 0.0f) || reach * 2.0f + 2.0f > float(LargestStamp))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(stampsMutex);
+    auto& cache = StampCache();
+    for (const auto& s : cache)
+        if (s->Shape() == shape)
+            return s;
+    // Sizes and colours change seldom: a few sets are plenty.
+    if (cache.size() >= 12)
+        cache.erase(cache.begin());
+    cache.push_back(std::make_shared<MCanvasStamps>(shape, int(std::ceil(reach))));
+    return cache.back();
+}
+
+MCanvasStamps::MCanvasStamps(const MCanvasShape& shape, int margin)
+    : shape_(shape), margin_(margin), size_(2 * margin + 2),
+      // The rasteriser's own grid is 1/64 pixel; larger stamps take fewer
+      // places to keep the set small.
+      phases_(size_ <= 24 ? 64 : 32), images_(size_t(phases_) * size_t(phases_)),
+      made_(new std::once_flag[size_t(phases_) * size_t(phases_)])
+{
+}
+
+void MCanvasStamps::Draw(QPainter& painter, const QRect& target, double cx, double cy)
+{
+    double fx = std::floor(cx), fy = std::floor(cy);
+    int px = int(std::lround((cx - fx) * phases_)), py = int(std::lround((cy - fy) * phases_));
+    if (px == phases_) {
+        px = 0;
+        fx += 1.0;
+    }
+    if (py == phases_) {
+        py = 0;
+        fy += 1.0;
+    }
+    const QPoint at(int(fx) - margin_, int(fy) - margin_);
+    if (!target.intersects(QRect(at, QSize(size_, size_))))
+        return;
+    const size_t i = size_t(py) * size_t(phases_) + size_t(px);
+    std::call_once(made_[i], [&] {
+        QImage stamp(size_, size_, QImage::Format_ARGB32_Premultiplied);
+        stamp.fill(Qt::transparent);
+        QPainter p(&stamp);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        PaintShape(p, shape_, margin_ + double(px) / phases_, margin_ + double(py) / phases_);
+        p.end();
+        images_[i] = std::move(stamp);
+    });
+    painter.drawImage(at, images_[i]);
+}
 
 bool MCanvasTextFormat::operator==(const MCanvasTextFormat& o) const
 {
@@ -429,16 +531,7 @@ void MCanvas::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, 
     }
     if (!SetColour(colour) || !Drawing())
         return;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addEllipse(QPointF(cx, cy), r, r);
-    if (fill)
-        painter_.fillPath(path, brush_);
-    else if (sw > 0.0f) {
-        QPen pen(brush_, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(MiterLimitInWidths);
-        painter_.strokePath(path, pen);
-    }
+    DrawShape(MCanvasShape{true, fill, r, sw, 0.0f, colour.Value()}, cx, cy);
 }
 
 void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
@@ -456,25 +549,20 @@ void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, 
     }
     if (!SetColour(colour) || !Drawing())
         return;
-    const float quarter = 6.2831855f * 0.25f;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < 4; ++i) {
-        const float t = startAngle + float(i) * quarter;
-        QPointF p(cx + std::sin(t) * r, cy + std::cos(t) * r);
-        if (i == 0)
-            path.moveTo(p);
-        else
-            path.lineTo(p);
+    DrawShape(MCanvasShape{false, fill, r, sw, startAngle, colour.Value()}, cx, cy);
+}
+
+void MCanvas::DrawShape(const MCanvasShape& shape, double cx, double cy)
+{
+    if (stampShapes_ && std::abs(cx) < 1.0e6 && std::abs(cy) < 1.0e6) {
+        if (!stamps_ || !(stamps_->Shape() == shape))
+            stamps_ = MCanvasStamps::For(shape);
+        if (stamps_) {
+            stamps_->Draw(painter_, image_.rect(), cx, cy);
+            return;
+        }
     }
-    path.closeSubpath();
-    if (fill)
-        painter_.fillPath(path, brush_);
-    else if (sw > 0.0f) {
-        QPen pen(brush_, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(MiterLimitInWidths);
-        painter_.strokePath(path, pen);
-    }
+    PaintShape(painter_, shape, cx, cy);
 }
 
 // --- Text ----------------------------------------------------------------------

@@ -22,8 +22,42 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class MImage;
+
+// A circle or a four-cornered marker as a canvas draws it, in pixels.
+struct MCanvasShape
+{
+    bool circle = true;
+    bool fill = false;
+    float radius = 0.0f;
+    float strokeWidth = 0.0f;
+    float startAngle = 0.0f;
+    uint32_t colour = 0;
+    bool operator==(const MCanvasShape&) const = default;
+};
+
+// One shape drawn beforehand at every place between pixels that the
+// rasteriser tells apart (1/64 pixel; 1/32 for the larger ones), to be
+// stamped where it is asked for: thousands of point markers cost a copy each
+// instead of a path. Shared by the canvases of all threads.
+class MCanvasStamps
+{
+public:
+    // The set for a shape; none for a shape too large to be worth it.
+    static std::shared_ptr<MCanvasStamps> For(const MCanvasShape& shape);
+    MCanvasStamps(const MCanvasShape& shape, int margin);
+    const MCanvasShape& Shape() const { return shape_; }
+    void Draw(QPainter& painter, const QRect& target, double cx, double cy);
+
+private:
+    MCanvasShape shape_;
+    int margin_, size_, phases_;
+    std::vector<QImage> images_;
+    std::unique_ptr<std::once_flag[]> made_;
+};
 
 // What a canvas draws for: the system's windows (and the tests' fakes).
 // Present may be called from a worker thread that paints a preview: an
@@ -104,6 +138,9 @@ public:
 
     // The frame being drawn (the window gets a copy at EndDraw).
     const QImage& Image() const { return image_; }
+    // Circles and markers stamped from drawn sets (for canvases that draw
+    // many alike); off by default.
+    void SetStampShapes(bool on) { stampShapes_ = on; }
     // Where a layer canvas lies on its canvas, in pixels.
     const MRect& Pixels() const { return pixels_; }
     // Composites a layer canvas (ended) onto this one at its place.
@@ -128,6 +165,7 @@ private:
     double MapY(float y) const { return double((y - float(area_.top)) * scale_) - double(pixels_.top); }
     MRect MapTruncated(const MRect& r) const;
     void MakeStrokeStyle();
+    void DrawShape(const MCanvasShape& shape, double cx, double cy);
     bool Drawing() const { return valid_ && painter_.isActive(); }
 
     bool valid_ = false;
@@ -147,6 +185,9 @@ private:
     MCanvasTextFormat textFormatKey_;
     QFont font_;
     QTextOption textOption_;
+
+    bool stampShapes_ = false;
+    std::shared_ptr<MCanvasStamps> stamps_;
 
     int brushesMade_ = 0;
     int strokeStylesMade_ = 0;

@@ -313,6 +313,44 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
     expectFresh("roll");
 }
 
+TEST_F(SketchLayersTest, StampedMarkersLookAsDrawnOnes)
+{
+    // Points of the three kinds at places between pixels, on a canvas of
+    // scale 1 and 1.25 (the marker sizes round otherwise).
+    std::vector<WSketchPoint> points;
+    for (int c = 0; c < 40; ++c)
+        for (int i = 0; i < 6; ++i) {
+            const PointKind kind = i == 0 ? Move : (i % 2 ? Line : Curve);
+            points.push_back(Pt(kind, -60.0f + float(c % 8) * 15.3f + float(i) * 2.37f,
+                                -30.0f + float(c / 8) * 13.1f + float(i % 3) * 1.71f));
+        }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Zoom = 0.2f;
+    view.Width = float(W);
+    view.Height = float(H);
+    view.UpdateTransform();
+    for (const int mode : {int(EditSketch), int(EditRoll)})
+        for (const float scale : {1.0f, 1.25f}) {
+            SCOPED_TRACE(scale);
+            CurrentEditMode = EditMode(mode);
+            const MCanvas like(MRect{0, 0, W, H}, scale);
+            WSketchLayers layers;
+            layers.Update(like, sketch, view, settings, mode);
+            MCanvas drawn(MRect{0, 0, W, H}, scale);
+            drawn.BeginDraw();
+            WCanvasTarget target(drawn);
+            sketch.Draw(target, view);
+            drawn.EndDraw();
+            const Difference d = Compare(Composed(layers, like), drawn.Image(), 8);
+            EXPECT_LE(d.worst, 16);
+            EXPECT_LE(d.over, 10);
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.002);
+        }
+}
+
 TEST_F(SketchLayersTest, AFrameLikeTheLastIsNotDrawnAgain)
 {
     MakeScene(2, 2, 14.0f);
