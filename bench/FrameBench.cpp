@@ -5,6 +5,7 @@
 // run in alternation and the medians compared.
 //
 //   frame, view changed      the view zooms between frames: everything drawn
+//   ..., Edit sketch / roll   the same with the point markers / the ribbons
 //   frame, nothing changed   only the cursor moved: nothing to draw
 //   drag of one point        Edit sketch (markers shown), one point moves
 //                            every frame
@@ -150,6 +151,12 @@ void Report(PointKind kind, int rounds)
                          view.UpdateTransform();
                          RenderFrame(FrameWidth, FrameHeight);
                      }});
+    cases.push_back({"frame, view changed, Edit roll", [&] {
+                         CurrentEditMode = EditRoll;
+                         view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
+                         view.UpdateTransform();
+                         RenderFrame(FrameWidth, FrameHeight);
+                     }});
     cases.push_back({"frame, nothing changed", [&] {
                          CurrentEditMode = DrawFreehand;
                          RenderFrame(FrameWidth, FrameHeight);
@@ -185,7 +192,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     Report(Curve, rounds);
     Report(Line, rounds);
     return 0;

@@ -122,11 +122,17 @@ void PlainSegment(ChordRun& run, const MMatrix& transform, const WSketchPoint& p
     }
 }
 
+// A ribbon: its right edge and rungs in the sketch colour, its left edge in
+// the roll colour. Each edge is one line; drawn after the right edge and the
+// rungs, the left edge lies over the rungs' ends as it did chord by chord.
 void RibbonCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
                  int32_t end)
 {
     const MMatrix& transform = style.transform;
     const float pen = style.pen;
+    ChordRun right(target, pen), left(target, pen);
+    thread_local std::vector<std::pair<MPoint2, MPoint2>> rungs;
+    rungs.clear();
     MPoint3 previousSide = SideAxis(points[first]);
     MPoint2 previousL = Pixel(transform, points[first].Position + previousSide * RibbonHalfWidth);
     MPoint2 previousR = Pixel(transform, points[first].Position - previousSide * RibbonHalfWidth);
@@ -139,13 +145,13 @@ void RibbonCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPo
         if (p.Kind == Line) {
             const MPoint2 l = Pixel(transform, p.Position + side * RibbonHalfWidth);
             const MPoint2 r = Pixel(transform, p.Position - side * RibbonHalfWidth);
-            target.DrawLine(previousR, r, pen, style.sketch);
+            right.To(previousR, r, style.sketch);
             const int m = RungCount(Length3(p.Position - before.Position));
             for (int i = 1; i <= m; ++i) {
                 const float t = float(i) / float(m);
-                target.DrawLine(Between(previousL, l, t), Between(previousR, r, t), pen, style.sketch);
+                rungs.emplace_back(Between(previousL, l, t), Between(previousR, r, t));
             }
-            target.DrawLine(previousL, l, pen, style.roll);
+            left.To(previousL, l, style.roll);
             previousL = l;
             previousR = r;
         } else {
@@ -165,16 +171,20 @@ void RibbonCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPo
                     l = Pixel(transform, c + across);
                     r = Pixel(transform, c - across);
                 }
-                target.DrawLine(previousR, r, pen, style.sketch);
+                right.To(previousR, r, style.sketch);
                 if (s % 8 == 0)
-                    target.DrawLine(l, r, pen, style.sketch);
-                target.DrawLine(previousL, l, pen, style.roll);
+                    rungs.emplace_back(l, r);
+                left.To(previousL, l, style.roll);
                 previousL = l;
                 previousR = r;
             }
         }
         previousSide = side;
     }
+    right.Flush();
+    for (const auto& [l, r] : rungs)
+        target.DrawLine(l, r, pen, style.sketch);
+    left.Flush();
 }
 
 } // namespace
