@@ -139,24 +139,18 @@ void Report(PointKind kind, int rounds)
             painter.drawPolyline(line.data(), int(line.size()));
     };
     std::vector<Case> cases;
-    cases.push_back({"frame, view changed", [&] {
-                         CurrentEditMode = DrawFreehand;
-                         view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
-                         view.UpdateTransform();
-                         RenderFrame(FrameWidth, FrameHeight);
-                     }});
-    cases.push_back({"frame, view changed, Edit sketch", [&] {
-                         CurrentEditMode = EditSketch;
-                         view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
-                         view.UpdateTransform();
-                         RenderFrame(FrameWidth, FrameHeight);
-                     }});
-    cases.push_back({"frame, view changed, Edit roll", [&] {
-                         CurrentEditMode = EditRoll;
-                         view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
-                         view.UpdateTransform();
-                         RenderFrame(FrameWidth, FrameHeight);
-                     }});
+    // The view zooms a little between frames: everything is drawn.
+    const auto viewChanged = [&](EditMode mode) {
+        return [&, mode] {
+            CurrentEditMode = mode;
+            view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
+            view.UpdateTransform();
+            RenderFrame(FrameWidth, FrameHeight);
+        };
+    };
+    cases.push_back({"frame, view changed", viewChanged(DrawFreehand)});
+    cases.push_back({"frame, view changed, Edit sketch", viewChanged(EditSketch)});
+    cases.push_back({"frame, view changed, Edit roll", viewChanged(EditRoll)});
     cases.push_back({"frame, nothing changed", [&] {
                          CurrentEditMode = DrawFreehand;
                          RenderFrame(FrameWidth, FrameHeight);

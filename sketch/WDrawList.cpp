@@ -44,21 +44,20 @@ void WDrawList::DrawPolyline(const MPoint2* points, int32_t count, float width, 
 
 void WDrawList::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth)
 {
-    Call c;
-    c.kind = Kind::Circle;
-    c.a = centre;
-    c.radius = radius;
-    c.colour = colour;
-    c.fill = fill;
-    c.width = strokeWidth;
-    calls_.push_back(c);
+    AddShape(Kind::Circle, centre, radius, colour, fill, strokeWidth, 0.0f);
 }
 
 void WDrawList::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                            float startAngle)
 {
+    AddShape(Kind::Marker, centre, radius, colour, fill, strokeWidth, startAngle);
+}
+
+void WDrawList::AddShape(Kind kind, MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
+                         float startAngle)
+{
     Call c;
-    c.kind = Kind::Marker;
+    c.kind = kind;
     c.a = centre;
     c.radius = radius;
     c.colour = colour;

@@ -43,6 +43,9 @@ private:
         int32_t secondCount = 0;
         bool operator==(const Call& o) const;
     };
+    void AddShape(Kind kind, MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
+                  float startAngle);
+
     std::vector<Call> calls_;
     std::vector<MPoint2> points_;
     std::vector<char16_t> text_;

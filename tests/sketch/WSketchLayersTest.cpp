@@ -101,11 +101,7 @@ protected:
     void SetUp() override
     {
         SketchTest::SetUp();
-        // Grid and texts in the background colour: only the sketch shows.
-        settings.ColourBackground = MColour(0xFF000000u);
-        settings.ColourGrid = settings.ColourBackground;
-        settings.ColourInfo = settings.ColourBackground;
-        settings.ColourSketch = MColour(0xFFFFFFFFu);
+        ShowOnlyTheSketch(settings);
         settings.ColourGhost = MColour(0xFFFFFFFFu);
         settings.PenSize = 2;
     }
