@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -238,8 +239,13 @@ void WSketchLayers::DrawRuns(const MCanvas& canvas, const WSketch& sketch, const
     const size_t helpers = std::min(work.size(), size_t(MaxThreads())) - (work.empty() ? 0 : 1);
     std::vector<std::thread> threads;
     threads.reserve(helpers);
-    for (size_t i = 0; i < helpers; ++i)
-        threads.emplace_back(drawSome);
+    for (size_t i = 0; i < helpers; ++i) {
+        try {
+            threads.emplace_back(drawSome);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: this one draws the rest
+        }
+    }
     drawSome();
     for (std::thread& t : threads)
         t.join();
