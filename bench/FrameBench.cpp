@@ -10,7 +10,8 @@
 //   drag of one point        Edit sketch (markers shown), one point moves
 //                            every frame
 //
-//   bench_FrameBench [rounds]
+//   bench_FrameBench [rounds [case]]   (case: the start of a case's name;
+//                                      without the peer, for profiling)
 
 #include "sketch/EditMode.h"
 #include "sketch/WDrawTarget.h"
@@ -111,7 +112,7 @@ struct Case
     std::vector<double> peerMs = {};
 };
 
-void Report(PointKind kind, int rounds)
+void Report(PointKind kind, int rounds, const std::string& only)
 {
     WSettings settings;
     WSketch sketch;
@@ -167,11 +168,18 @@ void Report(PointKind kind, int rounds)
     std::printf("%s points: %d curves, %zu chords; medians of %d runs alternated with the peer\n",
                 kind == Curve ? "Bezier" : "Straight", int(collect.polylines.size()), collect.chords, rounds);
     for (Case& c : cases) {
+        if (!only.empty() && c.name.compare(0, only.size(), only) != 0)
+            continue;
         c.run();
         c.run();
         for (int r = 0; r < rounds; ++r) {
-            c.peerMs.push_back(Time(peer));
+            if (only.empty())
+                c.peerMs.push_back(Time(peer));
             c.ms.push_back(Time(c.run));
+        }
+        if (!only.empty()) {
+            std::printf("  %-34s %9.2f ms\n", c.name.c_str(), Median(c.ms));
+            continue;
         }
         const double m = Median(c.ms), p = Median(c.peerMs);
         std::printf("  %-34s %9.2f ms   QPainter %8.2f ms   ratio %7.4f\n", c.name.c_str(), m, p, m / p);
@@ -187,7 +195,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-    Report(Curve, rounds);
-    Report(Line, rounds);
+    const std::string only = argc > 2 ? argv[2] : "";
+    Report(Curve, rounds, only);
+    if (only.empty())
+        Report(Line, rounds, only);
     return 0;
 }

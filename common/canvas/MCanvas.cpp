@@ -100,6 +100,13 @@ double Cross(const QPointF& a, const QPointF& b)
     return a.x() * b.y() - a.y() * b.x();
 }
 
+// The length of a chord (std::hypot guards against overflow that pixel
+// coordinates never reach, and costs several times as much).
+double Length(const QPointF& d)
+{
+    return std::sqrt(d.x() * d.x() + d.y() * d.y());
+}
+
 // The points of a polyline that a line within EdgeTolerance of it needs:
 // from each kept point the chord runs as far as every point it passes stays
 // within the tolerance of it. The directions from the kept point that keep
@@ -119,7 +126,7 @@ void KeepNeededPoints(const std::vector<QPointF>& in, std::vector<QPointF>& out)
     QPointF lo, hi;
     for (size_t i = 1; i < n; ++i) {
         QPointF d = in[i] - anchor;
-        double length = std::hypot(d.x(), d.y());
+        double length = Length(d);
         const bool fits =
             length >= reach && (open || (!empty && Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0));
         if (!fits) {
@@ -129,7 +136,7 @@ void KeepNeededPoints(const std::vector<QPointF>& in, std::vector<QPointF>& out)
             open = true;
             empty = false;
             d = in[i] - anchor;
-            length = std::hypot(d.x(), d.y());
+            length = Length(d);
         }
         if (length > EdgeTolerance) {
             const QPointF u = d / length;
@@ -186,7 +193,7 @@ QPainterPath JoinedChords(const std::vector<QPointF>& points, double halfWidth, 
         if (i >= 2 && !round) {
             const QPointF u = a - kept[i - 2], v = b - a;
             const double cosTurn =
-                (u.x() * v.x() + u.y() * v.y()) / (std::hypot(u.x(), u.y()) * std::hypot(v.x(), v.y()));
+                (u.x() * v.x() + u.y() * v.y()) / (Length(u) * Length(v));
             round = !(cosTurn >= smoothCos);
         }
         if (outside) {
