@@ -23,6 +23,10 @@ constexpr int32_t PointsPerThreadAtLeast = 2000;
 // More runs than this (many places edited one after another) are drawn anew
 // as a few even ones.
 constexpr size_t MostRuns = 64;
+// What the kept layers may take together, in bytes. A large canvas gets
+// fewer, larger runs, and a sketch edited in many places is drawn anew in a
+// few even ones once its pieces take more.
+constexpr double LayerBudget = 256.0 * 1024 * 1024;
 // A ribbon's edges lie this far from the curve, in world units.
 constexpr float RibbonReach = 4.0f;
 
@@ -74,12 +78,12 @@ void WSketchLayers::Reset()
     ghost_.clear();
 }
 
-void WSketchLayers::Partition(List list, int32_t count, const WSketchPoint* points)
+void WSketchLayers::Partition(List list, int32_t count, const WSketchPoint* points, int32_t most)
 {
     if (count <= 0)
         return;
     const bool ghost = list == GhostCurves;
-    const int32_t pieces = std::clamp(count / PointsPerThreadAtLeast, 1, MaxThreads());
+    const int32_t pieces = std::clamp(count / PointsPerThreadAtLeast, 1, std::max(1, most));
     int32_t first = 0;
     for (int32_t piece = 1; first < count; ++piece) {
         int32_t end = piece >= pieces ? count : std::max(first + 1, int32_t(int64_t(count) * piece / pieces));
@@ -190,17 +194,25 @@ bool WSketchLayers::Update(const MCanvas& canvas, const WSketch& sketch, const W
             i += runs_.size() - before; // past the pieces
             changed = true;
         }
-        if (runs_.size() > MostRuns)
+        double bytes = 0.0;
+        for (const Run& run : runs_)
+            if (run.layer)
+                bytes += double(run.layer->Image().sizeInBytes());
+        if (runs_.size() > MostRuns || bytes > LayerBudget)
             whole = true;
     }
     if (whole) {
         runs_.clear();
+        // Every run may cover the whole canvas.
+        const double canvasBytes = 4.0 * double(canvas.Area().Width()) * double(canvas.Area().Height());
+        const int lists = (ghostCount > 0) + curves + markers;
+        const int32_t most = std::min(MaxThreads(), int(LayerBudget / std::max(1.0, canvasBytes * lists)));
         if (ghostCount > 0)
-            Partition(GhostCurves, ghostCount, sketch.Ghost.Data());
+            Partition(GhostCurves, ghostCount, sketch.Ghost.Data(), most);
         if (curves)
-            Partition(SketchCurves, pointCount, sketch.Points.Data());
+            Partition(SketchCurves, pointCount, sketch.Points.Data(), most);
         if (markers)
-            Partition(Markers, pointCount, sketch.Points.Data());
+            Partition(Markers, pointCount, sketch.Points.Data(), most);
         changed = true;
     }
     if (!changed) {

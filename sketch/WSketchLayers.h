@@ -67,7 +67,7 @@ private:
         uint32_t colours[4];
     };
 
-    void Partition(List list, int32_t count, const WSketchPoint* points);
+    void Partition(List list, int32_t count, const WSketchPoint* points, int32_t most);
     bool CutAroundChanges(size_t index, const WSketchPoint* points, int32_t selected);
     void DrawRuns(const MCanvas& canvas, const WSketch& sketch, const WView& view, const WSettings& settings,
                   int mode);
