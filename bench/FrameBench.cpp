@@ -4,7 +4,8 @@
 // walk), measured in the same run. The machine may be shared: the cases are
 // run in alternation and the medians compared.
 //
-//   frame, view changed      the view zooms between frames: everything drawn
+//   frame, view changed, Draw freehand   the view zooms between frames:
+//                            everything drawn
 //   ..., Edit sketch / roll   the same with the point markers / the ribbons
 //   frame, nothing changed   only the cursor moved: nothing to draw
 //   drag of one point        Edit sketch (markers shown), one point moves
@@ -149,7 +150,7 @@ void Report(PointKind kind, int rounds, const std::string& only)
             RenderFrame(FrameWidth, FrameHeight);
         };
     };
-    cases.push_back({"frame, view changed", viewChanged(DrawFreehand)});
+    cases.push_back({"frame, view changed, Draw freehand", viewChanged(DrawFreehand)});
     cases.push_back({"frame, view changed, Edit sketch", viewChanged(EditSketch)});
     cases.push_back({"frame, view changed, Edit roll", viewChanged(EditRoll)});
     cases.push_back({"frame, nothing changed", [&] {
