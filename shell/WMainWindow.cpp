@@ -203,8 +203,9 @@ void WMainWindow::EndRun()
 
 void WMainWindow::RenderNow()
 {
-    RenderFrame(view_->width(), view_->height());
-    view_->update();
+    // A frame that looks as the last one needs no repaint.
+    if (RenderFrame(view_->width(), view_->height()))
+        view_->update();
 }
 
 void WMainWindow::dragEnterEvent(QDragEnterEvent* event)

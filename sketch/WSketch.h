@@ -65,6 +65,9 @@ public:
     void Draw();
     // The same on any target (the main canvas, or a recorder in the tests).
     void Draw(WDrawTarget& target, const WView& view) const;
+    // Only what is drawn over the markers: the handles or the roll marker
+    // of the selected point.
+    void DrawSelection(WDrawTarget& target, const WView& view) const;
 
     // Key G: drops the ghost, or takes a copy of the points as the ghost.
     void ToggleGhost();
