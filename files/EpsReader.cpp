@@ -669,7 +669,7 @@ private:
     MPoint3 current_;
     MMatrix matrix_;
     bool matrixFromConcat_ = false;
-    bool cairo_ = false;
+    bool cairo_ = false; // the creator line was met and the rest rewritten
     // The subpath being built: its start element and its start as read.
     int32_t subpathStart_ = -1;
     int32_t openStart_ = -1; // the one element of kind Start, if any
@@ -732,6 +732,11 @@ bool Reader<Source>::HandleLine()
 template <typename Source>
 void Reader<Source>::CairoStep()
 {
+    // The rewrite covers the whole rest of the file at once, so a further
+    // creator line has nothing left to do: running it again for each one
+    // made a file of many such lines take the square of its length.
+    if (cairo_)
+        return;
     cairo_ = true;
     unsigned char* data = nullptr;
     int64_t size = 0;
@@ -942,10 +947,12 @@ void Reader<Source>::MarkLastStart(int32_t kind)
 
 // concat replaces the matrix in force. The numbers go into the first three
 // rows, so the translation e f multiplies z and leaves 2D operands where they
-// are; cairo's page flip (d negated) then reads its y-down coordinates as they
-// stand. A concat nested inside a saved level whose matrix itself came from a
-// concat (cairo's "q ... cm ... S Q" around a stroke) is a true affine step
-// applied before the matrix in force, so that path lands where the others do.
+// are. Cairo's page flip ("1 0 0 -1 0 H cm") is taken as it stands: its y-down
+// coordinates come out y-up, the drawing the right way up as it prints, like
+// every other producer's. A concat nested inside a saved level whose matrix
+// itself came from a concat (cairo's "q ... cm ... S Q" around a stroke) is a
+// true affine step applied before the matrix in force, so that path lands
+// where the others do.
 template <typename Source>
 void Reader<Source>::Concat()
 {
@@ -976,8 +983,6 @@ void Reader<Source>::Concat()
     } else {
         m.m[8] = v[4];
         m.m[9] = v[5];
-        if (cairo_)
-            m.m[5] = -v[3];
         m.UpdateIdentityFlag();
         matrix_ = m;
     }

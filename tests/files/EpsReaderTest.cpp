@@ -364,33 +364,59 @@ const char* const CairoPage = "%!PS-Adobe-3.0 EPSF-3.0\n"
 
 TEST(EpsReaderTest, CairoRewriteAndPageFlip)
 {
+    // The page flip is taken as it stands (its translation aside): cairo's
+    // y-down numbers come out mirrored into y-up, the page as it prints.
     MEpsPath p = Read(CairoPage);
     ExpectEnds(p, {{StrokedStart, {0, 0, 0}},
                    {Straight, {10, 0, 0}},
-                   {Straight, {10, 10, 0}},
+                   {Straight, {10, -10, 0}},
                    {Straight, {0, 0, 0}},   // from "h"
                    {FilledStart, {0, 0, 0}}, // cairo's "0 0 m f" after the closed path
-                   {StrokedStart, {120, 20, 0}},
-                   {Cubic, {180, 50, 0}},
-                   {StrokedStart, {100, 90, 0}},
-                   {Straight, {190, 90, 0}}});
+                   {StrokedStart, {120, -20, 0}},
+                   {Cubic, {180, -50, 0}},
+                   {StrokedStart, {100, -90, 0}},
+                   {Straight, {190, -90, 0}}});
     EXPECT_EQ(p.Solid, 1);
-    // The nested stroke keeps its own scale for every control point, and the
-    // paths after it are read under the page matrix again.
-    EXPECT_FLOAT_EQ(p.Elements[6].Control2.y, 80.0f);
-    EXPECT_FLOAT_EQ(p.Elements[6].Point.y, 20.0f);
+    // The nested stroke keeps its own scale for every control point, under
+    // the page's flip like everything else, and the paths after it are read
+    // under the page matrix again.
+    EXPECT_FLOAT_EQ(p.Elements[6].Control2.y, -80.0f);
+    EXPECT_FLOAT_EQ(p.Elements[6].Point.y, -20.0f);
 }
 
-TEST(EpsReaderTest, CairoMatrixFlipIsUndone)
+TEST(EpsReaderTest, CairoPageFlipMirrorsLikeAnyOtherFile)
 {
-    // After the cm definition, the page flip gives the identity in the first
-    // two rows and keeps 842 in the z row: 2D operands come out as they stand.
-    MEpsPath p = Read("%%Creator: cairo 1.16.0\n/cm { 6 array astore concat } bind def\n"
-                      "1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
-    ExpectEnds(p, {{Start, {5, 7, 0}}, {Straight, {6, 8, 0}}});
-    // Without the creator line the same matrix mirrors.
-    MEpsPath plain = Read("/cm { 6 array astore concat } bind def\n1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
-    ExpectEnds(plain, {{Start, {5, -7, 0}}, {Straight, {6, -8, 0}}});
+    // The same matrix reads the same with or without the creator line: the
+    // translation in the z row leaves 2D operands in place, the -1 mirrors.
+    for (const char* creator : {"%%Creator: cairo 1.16.0\n", ""}) {
+        MEpsPath p = Read(std::string(creator) + "/cm { 6 array astore concat } bind def\n"
+                                                 "1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
+        ExpectEnds(p, {{Start, {5, -7, 0}}, {Straight, {6, -8, 0}}});
+    }
+}
+
+TEST(EpsReaderTest, ManyCreatorLinesRewriteOnce)
+{
+    // Every creator line after the first changes nothing: the page reads as
+    // with one, and the rewrite runs once (a rerun per line took the square
+    // of the file's length). Lines of the same page with and without repeats:
+    std::string page = CairoPage;
+    const size_t setup = page.find("%%EndPageSetup");
+    std::string repeated = page.substr(0, setup);
+    for (int i = 0; i < 3000; ++i)
+        repeated += "%%Creator: cairo 1.16.0 (https://cairographics.org)\n";
+    repeated += page.substr(setup);
+    const size_t body = repeated.find("showpage");
+    for (int i = 0; i < 3000; ++i)
+        repeated.insert(body, "%%Creator: cairo 1.16.0\n");
+    MEpsPath one = Read(page, "one.eps");
+    MEpsPath many = Read(repeated, "many.eps");
+    ASSERT_EQ(many.ElementCount, one.ElementCount);
+    for (int32_t i = 0; i < one.ElementCount; ++i) {
+        const MEpsPathElement &a = one.Elements[i], &b = many.Elements[i];
+        ASSERT_EQ(a.Kind, b.Kind) << i;
+        ASSERT_TRUE(a.Point == b.Point && a.Control2 == b.Control2 && a.End == b.End && a.Roll == b.Roll) << i;
+    }
 }
 
 TEST(EpsReaderTest, CairoOneLineRewrite)
