@@ -1,24 +1,31 @@
 #include "files/SketchEps.h"
 
-#include "common/MTextFile.h"
+#include "common/MFile.h"
 #include "common/Platform.h"
 #include "files/TemplateShows.h"
 #include "sketch/WSettings.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
-// The text is composed in one growing buffer: adding line by line to an
-// MString would copy the whole file for every line.
+// The file is composed as bytes in one growing buffer, each number formatted
+// straight into it: the text is ASCII throughout, so nothing is gained by
+// building it as wide text and narrowing it again, and a string per number
+// cost more than everything else in a save.
 class EpsText
 {
 public:
     void Number(float v)
     {
+        char* at = Room(FloatTextMax + 1);
         if (pendingBlank_)
-            text_ += u' ';
-        text_ += MString::FromFloat(v).View();
+            *at++ = ' ';
+        used_ = size_t(at + FloatText(v, at) - bytes_.get());
         pendingBlank_ = true;
     }
     void Point(const MPoint3& p, bool withZ)
@@ -29,34 +36,77 @@ public:
             Number(p.z);
     }
     // The operator after one blank, then CR LF.
-    void Operator(const char16_t* op)
+    void Operator(std::string_view op)
     {
-        text_ += u' ';
-        text_ += op;
-        text_ += u"\r\n";
+        Append(" ");
+        Append(op);
+        Append("\r\n");
         pendingBlank_ = false;
     }
-    void Line(std::u16string_view line)
+    void Line(std::string_view line)
     {
-        text_ += line;
-        text_ += u"\r\n";
+        Append(line);
+        Append("\r\n");
     }
-    void Append(const MString& text) { text_ += text.View(); }
-    MString Take() const { return MString(text_.c_str()); }
+    void Append(std::string_view text)
+    {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        used_ += text.size();
+    }
+    void Append(const MString& text)
+    {
+        char* at = Room(size_t(text.Length()));
+        for (char16_t c : text.View())
+            *at++ = char(c); // every text given here is ASCII
+        used_ += size_t(text.Length());
+    }
+    void Reserve(size_t n) { Room(n); }
+    std::string_view Bytes() const { return std::string_view(bytes_.get(), used_); }
+    MString Take() const { return MString::FromUtf8(Bytes()); }
 
 private:
-    std::u16string text_;
+    // Room for n more bytes after the used ones. The buffer is left
+    // uninitialised: every byte is written before it is used.
+    char* Room(size_t n)
+    {
+        if (size_ < used_ + n) {
+            const size_t size = std::max(used_ + n, 2 * size_);
+            std::unique_ptr<char[]> bigger(new char[size]);
+            if (used_)
+                std::memcpy(bigger.get(), bytes_.get(), used_);
+            bytes_ = std::move(bigger);
+            size_ = size;
+        }
+        return bytes_.get() + used_;
+    }
+
+    std::unique_ptr<char[]> bytes_;
+    size_t size_ = 0;
+    size_t used_ = 0;
     bool pendingBlank_ = false;
 };
+
+// Writes the bytes through the atomic writer, as SaveTextFile does for an
+// 8-bit text: a failed write leaves any old file as it was.
+bool SaveBytes(std::string_view bytes, const MString& path)
+{
+    if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
+        return bytes.empty();
+    MFile file(path, true, false);
+    const bool saved = file.IsOk() && file.Write(bytes.data(), int32_t(bytes.size())) && file.Close();
+    if (!saved)
+        file.Discard();
+    return saved;
+}
 
 void CurveEnding(EpsText& out, bool solid)
 {
     if (solid) {
-        out.Line(u"closepath");
-        out.Line(u"fill");
+        out.Line("closepath");
+        out.Line("fill");
     } else {
-        out.Line(u"0 setgray");
-        out.Line(u"2 setlinewidth stroke");
+        out.Line("0 setgray");
+        out.Line("2 setlinewidth stroke");
     }
 }
 
@@ -80,23 +130,30 @@ bool IsSketch2D(const WSketch& sketch)
 MString EpsHeader(bool centre, bool scale, int32_t maxLinesPerCurve, const BoundingBox& bounds)
 {
     EpsText out;
-    out.Line(u"%!PS-Adobe-3.0 EPSF-3.0");
-    out.Line(u"%%Creator: Tamberlind Software Quandorexis");
-    out.Line(centre ? u"%%Glimmerquay Centre Y" : u"%%Glimmerquay Centre N");
-    out.Line(scale ? u"%%Glimmerquay Scale Y" : u"%%Glimmerquay Scale N");
-    if (maxLinesPerCurve > 0)
-        out.Line((MString(u"%%Glimmerquay MaxLinesPerCurve ") + MString::FromInt(maxLinesPerCurve)).View());
-    out.Line(u"%%LanguageLevel: 2");
+    out.Line("%!PS-Adobe-3.0 EPSF-3.0");
+    out.Line("%%Creator: Tamberlind Software Quandorexis");
+    out.Line(centre ? "%%Glimmerquay Centre Y" : "%%Glimmerquay Centre N");
+    out.Line(scale ? "%%Glimmerquay Scale Y" : "%%Glimmerquay Scale N");
+    if (maxLinesPerCurve > 0) {
+        out.Append("%%Glimmerquay MaxLinesPerCurve ");
+        out.Append(MString::FromInt(maxLinesPerCurve));
+        out.Line("");
+    }
+    out.Line("%%LanguageLevel: 2");
     const float minX = bounds.MinX - 10.0f, minY = bounds.MinY - 10.0f;
     const float maxX = bounds.MaxX + 10.0f, maxY = bounds.MaxY + 10.0f;
-    out.Line((MString(u"%%BoundingBox: ") + MString::FromFloat(minX) + u" " + MString::FromFloat(minY) + u" " +
-              MString::FromFloat(maxX) + u" " + MString::FromFloat(maxY))
-                 .View());
-    out.Line(u"%%Pages: 1");
-    out.Line(u"%%EndComments");
-    out.Line(u"%%Page: 1 1");
-    out.Line(u"gsave");
-    out.Line(u"1 1 scale");
+    out.Append("%%BoundingBox:");
+    for (float v : {minX, minY, maxX, maxY}) {
+        out.Append(" ");
+        char text[FloatTextMax];
+        out.Append(std::string_view(text, size_t(FloatText(v, text))));
+    }
+    out.Line("");
+    out.Line("%%Pages: 1");
+    out.Line("%%EndComments");
+    out.Line("%%Page: 1 1");
+    out.Line("gsave");
+    out.Line("1 1 scale");
     return out.Take();
 }
 
@@ -140,27 +197,31 @@ bool SaveSketchEps(WSketch& sketch, MString path)
     const bool roll = settings.SaveRoll;
     const bool withZ = !IsSketch2D(sketch) || roll;
     EpsText out;
+    // Room for the longest line of every point at ordinary sizes (nine
+    // numbers of up to twelve bytes, or twelve with roll): one allocation,
+    // of which only what is written is ever touched.
+    out.Reserve(size_t(sketch.PointCount) * (roll ? 170 : 130) + 4096);
     out.Append(EpsHeader(settings.SaveCentre, settings.SaveNormalizeSize, settings.MaxLinesPerCurve,
                          sketch.GetBounds()));
     bool segmentWritten = false;
     for (int32_t i = 0; i < sketch.PointCount; ++i) {
         const WSketchPoint& p = sketch.Points[i];
-        const char16_t* op = nullptr;
+        const char* op = nullptr;
         switch (p.Kind) {
         case Move:
             if (segmentWritten)
                 CurveEnding(out, settings.SaveSolid);
-            op = u"moveto";
+            op = "moveto";
             break;
         case Line:
-            op = u"lineto";
+            op = "lineto";
             segmentWritten = true;
             break;
         case Curve:
             if (i > 0) {
                 out.Point(sketch.Points[i - 1].HandleOut, withZ);
                 out.Point(p.HandleIn, withZ);
-                op = u"curveto";
+                op = "curveto";
                 segmentWritten = true;
             }
             break;
@@ -178,7 +239,7 @@ bool SaveSketchEps(WSketch& sketch, MString path)
         CurveEnding(out, settings.SaveSolid);
     out.Append(EpsTrailer());
 
-    if (!SaveTextFile(out.Take(), path, Encoding8Bit)) {
+    if (!SaveBytes(out.Bytes(), path)) {
         // Say so: a silent failure would leave the user's close or prompt
         // refused without a reason.
         ShowMessage(MString(u"Could not save:\n\n\"") + path + "\"", MessageStyle::Error);
