@@ -103,6 +103,22 @@ void BM_ReadEpsPath(benchmark::State& state)
 }
 BENCHMARK(BM_ReadEpsPath)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same with a given number of splitting threads (0: single-threaded).
+void BM_ReadEpsPathThreads(benchmark::State& state)
+{
+    std::string path = BenchFile();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the benchmark file");
+        return;
+    }
+    MString p = MString::FromUtf8(path);
+    for (auto _ : state) {
+        MEpsPath result = ReadEpsPath(p, int(state.range(0)));
+        benchmark::DoNotOptimize(result.ElementCount);
+    }
+}
+BENCHMARK(BM_ReadEpsPathThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -4,10 +4,14 @@
 #include "common/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -85,6 +89,19 @@ bool NeedsDecoding(std::u16string_view raw)
 
 bool IsTrimmed(char16_t c) { return c <= 32 || c == 127; }
 
+// A number of a matrix, where "[" and "]" may stick to the numbers
+// ("[1 0 0 1 0 0] concat").
+float NumberWithoutBrackets(std::u16string_view token)
+{
+    if (token.find_first_of(u"[]") == std::u16string_view::npos)
+        return EpsNumber(token);
+    std::u16string stripped;
+    for (char16_t c : token)
+        if (c != u'[' && c != u']')
+            stripped.push_back(c);
+    return EpsNumber(stripped);
+}
+
 // What the reader asks of a line: the token count, numbers and integers from
 // the raw token texts, raw comparisons, decoded tokens (a view valid until
 // the next Token call) and the decoded whole line.
@@ -121,6 +138,7 @@ public:
         return 0;
     }
     MString Line() const { return file_.GetLine(); }
+    float MatrixNumber(int n) { return NumberWithoutBrackets(Token(n)); }
     void ForgetOperator() {}
     // The preloaded bytes, if the file is in memory.
     bool Bytes(unsigned char*& data, int64_t& size)
@@ -288,7 +306,20 @@ inline __attribute__((always_inline)) float PaddedNumber(std::string_view raw)
 class ByteLines
 {
 public:
-    explicit ByteLines(MFile& stream) : stream_(stream) {}
+    explicit ByteLines(MFile& stream) : stream_(&stream) {}
+    // Lines of bytes already in memory: the whole file, with the room before
+    // and after it that the tokenizer and the number reader look into.
+    ByteLines(unsigned char* data, int64_t size) : data_(data), capacity_(size), end_(size), fileOffset_(size)
+    {
+        atEnd_ = whole_ = true;
+    }
+    // In memory: the next line is read from byte at, which starts a line.
+    void Seek(int64_t at) { position_ = at; }
+    int64_t Position() const { return position_; }
+    int64_t LineStart() const { return lineStart_; }
+    bool Plain() const { return plain_; }
+    std::string_view RawToken(int n) const { return Raw(n); }
+    float MatrixNumber(int n) { return NumberWithoutBrackets(Token(n)); }
     // The window could be had; otherwise the caller reads another way.
     bool Start();
     bool Next();
@@ -398,7 +429,7 @@ private:
     bool ScanQuoted();
     bool EndLine(int64_t i);
 
-    MFile& stream_;
+    MFile* stream_ = nullptr;
     MVector<unsigned char> store_;
     unsigned char* data_ = nullptr; // the window: bytes [0, end_) of the store after its front room
     int64_t capacity_ = 0;
@@ -431,7 +462,7 @@ bool ByteLines::Start()
     data_ = store_.Data() + FrontRoom;
     std::memset(store_.Data(), 0, size_t(FrontRoom));
     capacity_ = WindowSize;
-    fileOffset_ = stream_.Tell();
+    fileOffset_ = stream_->Tell();
     std::memset(data_, '\n', size_t(BackRoom));
     return true;
 }
@@ -462,9 +493,9 @@ bool ByteLines::TopUp()
     }
     const int64_t want = capacity_ - end_;
     int64_t got = want;
-    if (!stream_.Read(data_ + end_, int32_t(want))) {
+    if (!stream_->Read(data_ + end_, int32_t(want))) {
         // A short read stops at the end of the file (or at a fault).
-        got = std::max<int64_t>(0, stream_.Tell() - fileOffset_);
+        got = std::max<int64_t>(0, stream_->Tell() - fileOffset_);
         atEnd_ = true;
     }
     fileOffset_ += got;
@@ -476,15 +507,15 @@ bool ByteLines::TopUp()
 bool ByteLines::Bytes(unsigned char*& data, int64_t& size)
 {
     if (!whole_) {
-        const int64_t total = stream_.GetSize();
+        const int64_t total = stream_->GetSize();
         const int64_t at = fileOffset_ - end_ + position_;
         MVector<unsigned char> all;
         if (total <= 0 || total > INT32_MAX - FrontRoom - BackRoom || at > total ||
             !all.SetSize(int(FrontRoom + total + BackRoom), false))
             return false;
         unsigned char* bytes = all.Data() + FrontRoom;
-        if (!stream_.Seek(0) || !stream_.Read(bytes, int32_t(total))) {
-            stream_.Seek(fileOffset_);
+        if (!stream_->Seek(0) || !stream_->Read(bytes, int32_t(total))) {
+            stream_->Seek(fileOffset_);
             return false;
         }
         std::memset(all.Data(), 0, size_t(FrontRoom));
@@ -629,6 +660,412 @@ bool ByteLines::ScanQuoted()
     lineLength_ = size_t(i - lineStart_);
     // A NUL ends the tokens; the line itself runs on to its end.
     return EndLine(i);
+}
+
+// The parallel form of the 8-bit reader, for large files. The rules are
+// sequential (an operator's meaning depends on the definitions before it,
+// a point on the current point and the matrix), but most of the time goes
+// into splitting lines and converting numbers, which depend on nothing but
+// the bytes. So the file is read into memory on several threads, cut at line
+// breaks into chunks, and each chunk is split and its numbers converted by
+// one of several workers into a compact list of line records; the reader
+// runs its rules over the records in file order, on the calling thread, as
+// soon as each chunk is done. A record holds what the rules ask of a plain
+// line: the token count, the operand numbers, the operator's text (an entry
+// of the chunk's small operator list) and the first byte of the line. What
+// else the rules may ask of a line (a matrix, a header key, a decoded token)
+// is answered by splitting that one line again with the single-threaded
+// splitter, and lines with escapes, long lines and comments or definitions
+// are recorded by their place only, so the reader sees exactly the lines and
+// tokens the single-threaded path gives. The one rule that changes bytes
+// ahead of the reader, the cairo rewrite, stops the workers (joined) and the
+// reader goes on from the rewritten bytes with the single-threaded splitter.
+struct ChunkOperator
+{
+    uint64_t text[2]; // the bytes, zeros after them
+    size_t length;
+    std::string_view View() const { return std::string_view(reinterpret_cast<const char*>(text), length); }
+};
+
+struct RecordChunk
+{
+    std::unique_ptr<uint32_t[]> words;
+    size_t wordCapacity = 0;
+    size_t wordCount = 0;
+    std::vector<ChunkOperator> operators;
+    std::atomic<int> ready{0};
+};
+
+// Record words: a header (token count in bits 0-7, operator in bits 8-15,
+// the line's first byte in bits 16-23, bit 31 for a line kept only by its
+// place), the line's byte offset in two words, and for a plain line one
+// float per operand token.
+constexpr uint32_t RecordRaw = 0x80000000u;
+constexpr int MaxRecordTokens = 14;
+
+// A byte that may start a plain line: no trimmed byte, and none of those
+// that make the reader look at the whole line.
+bool PlainLead(unsigned char c)
+{
+    return c > 32 && c != 127 && c != '%' && c != '/' && c != '<' && c != '&';
+}
+
+class ParallelLines
+{
+public:
+    static constexpr int64_t FrontRoom = 16;
+    static constexpr int64_t BackRoom = 64;
+
+    explicit ParallelLines(const MString& path) : path_(path) {}
+    ~ParallelLines() { Stop(); }
+    ParallelLines(const ParallelLines&) = delete;
+    ParallelLines& operator=(const ParallelLines&) = delete;
+
+    // Reads the file (size bytes) on the calling thread and threads workers
+    // and starts them splitting; false when the memory, the threads or a read
+    // cannot be had (the caller reads another way).
+    bool Start(int64_t size, int threads);
+    // No file of these bytes has more lines, nor so more elements.
+    int64_t LineBound() const { return breaks_.load() + 1; }
+    // The workers back this block with memory ahead of the reader's writes.
+    void PrefaultAhead(void* p, size_t bytes)
+    {
+        prefaultBytes_ = bytes;
+        prefault_.store(static_cast<unsigned char*>(p), std::memory_order_release);
+    }
+
+    bool Next();
+    int Count() const { return raw_ ? scanner_->Count() : count_; }
+    size_t Size(int n)
+    {
+        if (!raw_ && n == count_ - 1)
+            return op_->length;
+        return Scanned().Size(n);
+    }
+    float Number(int n)
+    {
+        if (!raw_ && n >= 0 && n < count_ - 1)
+            return numbers_[n];
+        return Scanned().Number(n);
+    }
+    float MatrixNumber(int n) { return Scanned().MatrixNumber(n); }
+    int32_t Integer(int n) { return Scanned().Integer(n); }
+    bool RawIs(int n, std::u16string_view text)
+    {
+        if (!raw_ && n == count_ - 1)
+            return op_->View().size() == text.size() && std::equal(text.begin(), text.end(), op_->View().begin());
+        if (!raw_ && n == 0 && !text.empty() && text[0] != lead_)
+            return false;
+        return Scanned().RawIs(n, text);
+    }
+    std::u16string_view Token(int n)
+    {
+        if (!raw_ && n == count_ - 1) {
+            wide_.assign(op_->View().begin(), op_->View().end());
+            return wide_;
+        }
+        return Scanned().Token(n);
+    }
+    int32_t Operator(const MEpsOperatorTable& table, int n)
+    {
+        if (raw_ || n != count_ - 1)
+            return Scanned().Operator(table, n);
+        KnownList& k = known_[size_t(op_ - chunk_->operators.data())];
+        if (k.generation != generation_) {
+            k.list = table.Find(op_->View());
+            k.generation = generation_;
+        }
+        return k.list;
+    }
+    void ForgetOperator()
+    {
+        ++generation_;
+        scanner_->ForgetOperator();
+    }
+    char16_t Lead() const { return raw_ ? scanner_->Lead() : lead_; }
+    MString Line() { return Scanned().Line(); }
+    // The whole file for the cairo rewrite: the workers are stopped first,
+    // and the rest of the file is read from the rewritten bytes.
+    bool Bytes(unsigned char*& data, int64_t& size)
+    {
+        Stop();
+        ByteLines& s = Scanned();
+        sequential_ = true;
+        return s.Bytes(data, size);
+    }
+
+private:
+    // The current line as the single-threaded splitter gives it.
+    ByteLines& Scanned()
+    {
+        if (!raw_) {
+            scanner_->Seek(lineOffset_);
+            scanner_->Next();
+            raw_ = true;
+        }
+        return *scanner_;
+    }
+    void ReadBlocks();
+    void Work();
+    void Split(int chunk);
+    int64_t ChunkStart(int chunk) const;
+    void Stop();
+
+    MString path_;
+    int64_t blockBytes_ = 1 << 20;
+    MVector<unsigned char> store_;
+    unsigned char* data_ = nullptr;
+    int64_t size_ = 0;
+    int chunkCount_ = 0;
+    std::unique_ptr<RecordChunk[]> chunks_;
+    std::vector<std::thread> workers_;
+    std::atomic<int> nextBlock_{0};
+    std::atomic<int> blocksRead_{0};
+    std::atomic<int64_t> breaks_{0};
+    std::atomic<bool> readFailed_{false};
+    std::atomic<int> nextChunk_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned char*> prefault_{nullptr};
+    size_t prefaultBytes_ = 0;
+    std::atomic<size_t> nextPrefault_{0};
+    std::unique_ptr<ByteLines> scanner_;
+    // Record arrays the reader is done with, for the workers to fill again:
+    // fresh memory for every chunk cost page faults in the workers and the
+    // unmapping of each in the reader.
+    std::mutex spareLock_;
+    std::vector<std::pair<std::unique_ptr<uint32_t[]>, size_t>> spare_;
+
+    // The reader's place in the records.
+    int chunkIndex_ = -1;
+    RecordChunk* chunk_ = nullptr;
+    size_t at_ = 0;
+    bool sequential_ = false;
+    bool raw_ = false;
+    int count_ = 0;
+    char16_t lead_ = 0;
+    const ChunkOperator* op_ = nullptr;
+    const float* numbers_ = nullptr;
+    int64_t lineOffset_ = 0;
+    std::u16string wide_;
+    struct KnownList
+    {
+        uint32_t generation = 0;
+        int32_t list = -1;
+    };
+    KnownList known_[256];
+    uint32_t generation_ = 1;
+};
+
+bool ParallelLines::Start(int64_t size, int threads)
+{
+    if (size <= 0 || size > INT32_MAX - FrontRoom - BackRoom || !store_.SetSize(int(FrontRoom + size + BackRoom), false))
+        return false;
+    data_ = store_.Data() + FrontRoom;
+    size_ = size;
+    std::memset(store_.Data(), 0, size_t(FrontRoom));
+    std::memset(data_ + size, '\n', size_t(BackRoom));
+    // Some eight chunks a thread, so that one slow thread holds up little,
+    // but none so small that its records cost more than its lines.
+    blockBytes_ = std::clamp<int64_t>(size / (int64_t(threads + 1) * 8), 4096, 1 << 20);
+    chunkCount_ = int((size + blockBytes_ - 1) / blockBytes_);
+    chunks_ = std::make_unique<RecordChunk[]>(size_t(chunkCount_));
+    scanner_ = std::make_unique<ByteLines>(data_, size_);
+    try {
+        for (int t = 0; t < threads; ++t)
+            workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+        // No thread: whatever started is stopped, and the file is read alone.
+        readFailed_ = true;
+        nextBlock_ = chunkCount_;
+        blocksRead_ = chunkCount_;
+        blocksRead_.notify_all();
+        Stop();
+        return false;
+    }
+    // The rules cannot start before the file is in: the calling thread reads
+    // its share of the blocks too.
+    ReadBlocks();
+    if (readFailed_) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+// Blocks in the order they come, each through its own stream; counts the
+// line breaks on the way. Returns when every block is in.
+void ParallelLines::ReadBlocks()
+{
+    for (int b; (b = nextBlock_.fetch_add(1)) < chunkCount_;) {
+        MFile file(path_, false, false);
+        const int64_t from = int64_t(b) * blockBytes_, n = std::min(blockBytes_, size_ - from);
+        if (!file.IsOk() || !file.Seek(from) || !file.Read(data_ + from, int32_t(n))) {
+            readFailed_ = true;
+        } else {
+            int64_t breaks = 0;
+            for (const unsigned char *p = data_ + from, *e = p + n; p < e; ++p)
+                breaks += (*p == '\n') | (*p == '\r');
+            breaks_.fetch_add(breaks);
+        }
+        blocksRead_.fetch_add(1);
+        blocksRead_.notify_all();
+    }
+    for (int done; (done = blocksRead_.load()) < chunkCount_;)
+        blocksRead_.wait(done);
+}
+
+// A chunk starts at the first line that starts in its block.
+int64_t ParallelLines::ChunkStart(int chunk) const
+{
+    if (chunk <= 0)
+        return 0;
+    if (chunk >= chunkCount_)
+        return size_;
+    const int64_t i = int64_t(chunk) * blockBytes_ - 1;
+    const void* lf = std::memchr(data_ + i, '\n', size_t(size_ - i));
+    return lf ? static_cast<const unsigned char*>(lf) - data_ + 1 : size_;
+}
+
+void ParallelLines::Work()
+{
+    ReadBlocks();
+    if (readFailed_)
+        return;
+    constexpr size_t PrefaultStep = size_t(2) << 20;
+    for (int c; !stop_.load(std::memory_order_relaxed) && (c = nextChunk_.fetch_add(1)) < chunkCount_;) {
+        // The element array, a piece at a time, ahead of the reader.
+        if (unsigned char* p = prefault_.load(std::memory_order_acquire)) {
+            const size_t at = nextPrefault_.fetch_add(PrefaultStep);
+            if (at < prefaultBytes_)
+                MMemory::Prefault(p + at, std::min(PrefaultStep, prefaultBytes_ - at));
+        }
+        Split(c);
+        chunks_[size_t(c)].ready.store(1, std::memory_order_release);
+        chunks_[size_t(c)].ready.notify_all();
+    }
+}
+
+void ParallelLines::Split(int chunk)
+{
+    RecordChunk& out = chunks_[size_t(chunk)];
+    const int64_t begin = ChunkStart(chunk), end = ChunkStart(chunk + 1);
+    if (begin >= end)
+        return;
+    ByteLines lines(data_, size_);
+    lines.Seek(begin);
+    size_t capacity = size_t((end - begin) / 4) + 64, used = 0;
+    std::unique_ptr<uint32_t[]> words;
+    {
+        std::lock_guard<std::mutex> hold(spareLock_);
+        if (!spare_.empty() && spare_.back().second >= capacity) {
+            words = std::move(spare_.back().first);
+            capacity = spare_.back().second;
+            spare_.pop_back();
+        }
+    }
+    if (!words)
+        words.reset(new uint32_t[capacity]);
+    int last = -1;
+    while (lines.Position() < end && lines.Next()) {
+        const int n = lines.Count();
+        if (n == 0)
+            continue;
+        if (used + 3 + MaxRecordTokens > capacity) {
+            std::unique_ptr<uint32_t[]> bigger(new uint32_t[2 * capacity]);
+            std::memcpy(bigger.get(), words.get(), used * sizeof(uint32_t));
+            words = std::move(bigger);
+            capacity *= 2;
+        }
+        uint32_t* w = words.get() + used;
+        const uint64_t at = uint64_t(lines.LineStart());
+        w[1] = uint32_t(at);
+        w[2] = uint32_t(at >> 32);
+        w[0] = RecordRaw;
+        used += 3;
+        const std::string_view first = lines.RawToken(0), op = lines.RawToken(n - 1);
+        if (n > MaxRecordTokens || !lines.Plain() || op.size() > 15 || !PlainLead(static_cast<unsigned char>(first[0])))
+            continue;
+        ChunkOperator o;
+        std::memcpy(o.text, op.data(), 16); // the buffer holds the bytes behind a token
+        if (op.size() < 8) {
+            o.text[0] &= ~(~uint64_t(0) << (8 * op.size()));
+            o.text[1] = 0;
+        } else {
+            o.text[1] &= ~(~uint64_t(0) << (8 * (op.size() - 8)));
+        }
+        o.length = op.size();
+        auto same = [&o](const ChunkOperator& k) { return k.text[0] == o.text[0] && k.text[1] == o.text[1]; };
+        if (last < 0 || !same(out.operators[size_t(last)])) {
+            last = -1;
+            for (size_t k = 0; k < out.operators.size(); ++k)
+                if (same(out.operators[k])) {
+                    last = int(k);
+                    break;
+                }
+            if (last < 0) {
+                if (out.operators.size() >= 256)
+                    continue;
+                out.operators.push_back(o);
+                last = int(out.operators.size() - 1);
+            }
+        }
+        w[0] = uint32_t(n) | uint32_t(last) << 8 | uint32_t(static_cast<unsigned char>(first[0])) << 16;
+        for (int i = 0; i < n - 1; ++i)
+            w[3 + i] = std::bit_cast<uint32_t>(lines.Number(i));
+        used += size_t(n - 1);
+    }
+    out.words = std::move(words);
+    out.wordCapacity = capacity;
+    out.wordCount = used;
+}
+
+void ParallelLines::Stop()
+{
+    stop_ = true;
+    for (std::thread& t : workers_)
+        t.join();
+    workers_.clear();
+}
+
+bool ParallelLines::Next()
+{
+    if (sequential_) {
+        raw_ = true;
+        return scanner_->Next();
+    }
+    while (!chunk_ || at_ >= chunk_->wordCount) {
+        if (chunk_) {
+            if (chunk_->words) {
+                std::lock_guard<std::mutex> hold(spareLock_);
+                spare_.emplace_back(std::move(chunk_->words), chunk_->wordCapacity);
+            }
+            ++generation_; // its operator list goes too
+        }
+        if (++chunkIndex_ >= chunkCount_)
+            return false;
+        chunk_ = &chunks_[size_t(chunkIndex_)];
+        for (int r; (r = chunk_->ready.load(std::memory_order_acquire)) == 0;) {
+            if (workers_.empty())
+                return false; // stopped before this chunk was split
+            chunk_->ready.wait(r, std::memory_order_acquire);
+        }
+        at_ = 0;
+    }
+    const uint32_t* w = chunk_->words.get() + at_;
+    const uint32_t header = w[0];
+    lineOffset_ = int64_t(uint64_t(w[1]) | uint64_t(w[2]) << 32);
+    raw_ = false;
+    if (header & RecordRaw) {
+        at_ += 3;
+        Scanned();
+        return true;
+    }
+    count_ = int(header & 0xFF);
+    op_ = &chunk_->operators[(header >> 8) & 0xFF];
+    lead_ = char16_t((header >> 16) & 0xFF);
+    numbers_ = reinterpret_cast<const float*>(w + 3);
+    at_ += 3 + size_t(count_ - 1);
+    return true;
 }
 
 // One graphics-state level: the matrix in force and whether a concat set it.
@@ -957,18 +1394,8 @@ template <typename Source>
 void Reader<Source>::Concat()
 {
     float v[6];
-    for (int i = 0; i < 6; ++i) {
-        std::u16string_view token = Token(i);
-        if (token.find_first_of(u"[]") == std::u16string_view::npos) {
-            v[i] = EpsNumber(token);
-        } else {
-            std::u16string stripped;
-            for (char16_t c : token)
-                if (c != u'[' && c != u']')
-                    stripped.push_back(c);
-            v[i] = EpsNumber(stripped);
-        }
-    }
+    for (int i = 0; i < 6; ++i)
+        v[i] = lines_.MatrixNumber(i);
     bool nested = saveDepth_ > 0 && saveDepth_ <= MaxSaveDepth && saved_[saveDepth_ - 1].fromConcat;
     MMatrix m;
     m.m[0] = v[0];
@@ -1035,6 +1462,16 @@ void ReserveForSize(MEpsPath& path, int64_t bytes)
     const int64_t n = bytes / 24;
     if (n > 1000)
         path.Reserve(int32_t(std::min<int64_t>(n, INT32_MAX / 2)));
+}
+
+// How many workers split a file of this size besides the calling thread:
+// none below a few megabytes, where starting them costs more than they save.
+int ParallelThreads(int64_t size)
+{
+    if (size < (4 << 20))
+        return 0;
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, 7);
 }
 
 void EndFixUps(MEpsPath& r)
@@ -1296,6 +1733,11 @@ void MCairo::BreakAfterOperator(const MString& op)
 
 MEpsPath ReadEpsPath(const MString& path)
 {
+    return ReadEpsPath(path, -1);
+}
+
+MEpsPath ReadEpsPath(const MString& path, int threads)
+{
     MEpsPath result;
     bool wide = false;
     {
@@ -1304,12 +1746,28 @@ MEpsPath ReadEpsPath(const MString& path)
         MTextFile file(path, false, false, Encoding8Bit);
         if (file.IsOk()) {
             MFile& stream = file.GetStream();
+            const int64_t size = stream.GetSize();
+            if (threads < 0)
+                threads = ParallelThreads(size);
             ByteLines lines(stream);
-            if (file.GetEncoding() == Encoding8Bit && lines.Start()) {
-                ReserveForSize(result, stream.GetSize());
-                Reader<ByteLines>(result, lines).Run();
-            } else {
+            if (file.GetEncoding() != Encoding8Bit) {
                 wide = true;
+            } else if (threads > 0) {
+                ParallelLines parallel(path);
+                if (parallel.Start(size, threads)) {
+                    // One element a line at most: the array is had once, at
+                    // its final size, and backed ahead of the reader.
+                    if (result.Reserve(int32_t(std::min<int64_t>(parallel.LineBound(), INT32_MAX / 2))))
+                        parallel.PrefaultAhead(result.Elements.Data(),
+                                               size_t(result.Elements.Count()) * sizeof(MEpsPathElement));
+                    Reader<ParallelLines>(result, parallel).Run();
+                } else if (lines.Start()) {
+                    ReserveForSize(result, size);
+                    Reader<ByteLines>(result, lines).Run();
+                }
+            } else if (lines.Start()) {
+                ReserveForSize(result, size);
+                Reader<ByteLines>(result, lines).Run();
             }
         }
         file.Close();

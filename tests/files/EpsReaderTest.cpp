@@ -809,6 +809,75 @@ TEST(EpsReaderTest, LongFilesAndLongLinesSplitLikeTheTextFile)
     }
 }
 
+// Reads the same file with the lines split on one thread and on several.
+void ExpectSameOnAnyThreads(const std::string& text, const std::string& what)
+{
+    const std::string path = MakeTestFolder("eps") + "/threads.eps";
+    WriteBytes(path, text);
+    const MString p = MString::FromUtf8(path);
+    const MEpsPath one = ReadEpsPath(p, 0);
+    for (int threads : {1, 3, 7}) {
+        const MEpsPath many = ReadEpsPath(p, threads);
+        const std::string how = what + " on " + std::to_string(threads) + " threads";
+        ExpectSamePath(one, many, how);
+        EXPECT_EQ(one.Centre, many.Centre) << how;
+        EXPECT_EQ(one.Scale, many.Scale) << how;
+        EXPECT_EQ(one.MaxLinesPerCurve, many.MaxLinesPerCurve) << how;
+    }
+}
+
+TEST(EpsReaderTest, SplittingOnSeveralThreadsReadsTheSameElements)
+{
+    // Files of many small chunks: token soups with every kind of line the
+    // rules treat apart (definitions, header keys, escapes, quotes, stray
+    // bytes, %%EOF, concat), a creator line in the middle so that the cairo
+    // rewrite changes the bytes ahead while the workers split them, lines
+    // longer than a chunk, files of lone CR breaks, and our own files.
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 24; ++round) {
+        std::string text;
+        while (text.size() < 150000) {
+            std::string soup = RandomEps(seed, false);
+            if (round % 4 != 3) { // the end marker stops a file early, so only some keep it
+                for (size_t at; (at = soup.find("%%EOF")) != std::string::npos;)
+                    soup.replace(at, 5, "%%EO");
+            }
+            text += soup;
+        }
+        if (round % 3 == 1)
+            text.insert(text.size() / 2, "\n%%Creator: cairo 1.16\n%%EndPageSetup\n");
+        if (round % 6 == 2)
+            text.insert(text.size() / 3, std::string(40000 + next(20000), ' ') + "1 2 moveto\n");
+        if (round % 8 == 5)
+            for (char& c : text)
+                if (c == '\n')
+                    c = '\r';
+        ExpectSameOnAnyThreads(text, "soup " + std::to_string(round));
+    }
+    // Our own layout, large enough to be read on several threads unasked.
+    std::string own = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%Glimmerquay Centre N\r\n%%Glimmerquay MaxLinesPerCurve 7\r\n"
+                      "gsave\r\n1 1 scale\r\n";
+    while (own.size() < (5u << 20)) {
+        own += std::to_string(next(1000)) + "." + std::to_string(next(1000)) + " " + std::to_string(next(100)) +
+               " moveto\r\n";
+        for (int i = 0; i < 40; ++i) {
+            for (int k = 0; k < (i % 3 ? 6 : 2); ++k)
+                own += std::to_string(int(next(2000)) - 1000) + "." + std::to_string(next(100)) + " ";
+            own += i % 3 ? "curveto\r\n" : "lineto\r\n";
+        }
+        own += next(2) ? "0 setgray\r\n2 setlinewidth stroke\r\n" : "closepath\r\nfill\r\n";
+    }
+    own += "grestore\r\n%%EOF\r\n";
+    ExpectSameOnAnyThreads(own, "own file");
+    const std::string path = MakeTestFolder("eps") + "/own.eps";
+    WriteBytes(path, own);
+    ExpectSamePath(ReadEpsPath(MString::FromUtf8(path), 0), ReadEpsPath(MString::FromUtf8(path)), "own file, unasked");
+}
+
 TEST(EpsReaderTest, CairoRewriteReachesTheEndOfALongFile)
 {
     // The rewrite works on the whole file at once, however far past the
