@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -840,6 +841,8 @@ private:
     RecordChunk* chunk_ = nullptr;
     size_t at_ = 0;
     bool sequential_ = false;
+    bool direct_ = false; // in a chunk split by the reader itself, up to directEnd_
+    int64_t directEnd_ = 0;
     bool raw_ = false;
     int count_ = 0;
     char16_t lead_ = 0;
@@ -868,8 +871,10 @@ bool ParallelLines::Start(int64_t size, int threads)
     // but none so small that its records cost more than its lines.
     blockBytes_ = std::clamp<int64_t>(size / (int64_t(threads + 1) * 8), 4096, 1 << 20);
     chunkCount_ = int((size + blockBytes_ - 1) / blockBytes_);
-    chunks_ = std::make_unique<RecordChunk[]>(size_t(chunkCount_));
-    scanner_ = std::make_unique<ByteLines>(data_, size_);
+    chunks_.reset(new (std::nothrow) RecordChunk[size_t(chunkCount_)]);
+    scanner_.reset(new (std::nothrow) ByteLines(data_, size_));
+    if (!chunks_ || !scanner_)
+        return false;
     try {
         for (int t = 0; t < threads; ++t)
             workers_.emplace_back([this] { Work(); });
@@ -939,8 +944,14 @@ void ParallelLines::Work()
             if (at < prefaultBytes_)
                 MMemory::Prefault(p + at, std::min(PrefaultStep, prefaultBytes_ - at));
         }
-        Split(c);
-        chunks_[size_t(c)].ready.store(1, std::memory_order_release);
+        // A chunk whose records cannot be had is split by the reader itself.
+        int state = 1;
+        try {
+            Split(c);
+        } catch (const std::bad_alloc&) {
+            state = 2;
+        }
+        chunks_[size_t(c)].ready.store(state, std::memory_order_release);
         chunks_[size_t(c)].ready.notify_all();
     }
 }
@@ -1033,6 +1044,11 @@ bool ParallelLines::Next()
         raw_ = true;
         return scanner_->Next();
     }
+    if (direct_ && scanner_->Position() < directEnd_ && scanner_->Next()) {
+        raw_ = true;
+        return true;
+    }
+    direct_ = false;
     while (!chunk_ || at_ >= chunk_->wordCount) {
         if (chunk_) {
             if (chunk_->words) {
@@ -1050,6 +1066,16 @@ bool ParallelLines::Next()
             chunk_->ready.wait(r, std::memory_order_acquire);
         }
         at_ = 0;
+        if (chunk_->ready.load(std::memory_order_relaxed) == 2) {
+            const int64_t begin = ChunkStart(chunkIndex_);
+            directEnd_ = ChunkStart(chunkIndex_ + 1);
+            scanner_->Seek(begin);
+            if (begin < directEnd_ && scanner_->Next()) {
+                direct_ = true;
+                raw_ = true;
+                return true;
+            }
+        }
     }
     const uint32_t* w = chunk_->words.get() + at_;
     const uint32_t header = w[0];
