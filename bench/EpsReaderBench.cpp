@@ -12,11 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,28 @@ void BM_ReadEpsPath(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_ReadEpsPath)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor in process: the file's bytes read into memory, nothing more.
+void BM_ReadBytes(benchmark::State& state)
+{
+    std::string path = BenchFile();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the benchmark file");
+        return;
+    }
+    const int64_t bytes = int64_t(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        std::unique_ptr<char[]> data(new char[size_t(bytes)]);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f || std::fread(data.get(), 1, size_t(bytes), f) != size_t(bytes))
+            state.SkipWithError("cannot read the benchmark file");
+        if (f)
+            std::fclose(f);
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same with a given number of splitting threads (0: single-threaded).
 void BM_ReadEpsPathThreads(benchmark::State& state)

@@ -704,6 +704,26 @@ struct RecordChunk
 constexpr uint32_t RecordRaw = 0x80000000u;
 constexpr int MaxRecordTokens = 14;
 
+// How many bytes are CR or LF: no file of these bytes has more line breaks.
+int64_t CountBreaks(const unsigned char* p, int64_t n)
+{
+    int64_t count = 0, i = 0;
+#if defined(__SSE2__)
+    // A 0 or 1 per byte, summed eight bytes at a time into two lanes.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), one = _mm_set1_epi8(1);
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(hit, one), _mm_setzero_si128()));
+    }
+    count = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#endif
+    for (; i < n; ++i)
+        count += (p[i] == '\n') | (p[i] == '\r');
+    return count;
+}
+
 // A byte that may start a plain line: no trimmed byte, and none of those
 // that make the reader look at the whole line.
 bool PlainLead(unsigned char c)
@@ -825,6 +845,8 @@ private:
     std::atomic<int64_t> breaks_{0};
     std::atomic<bool> readFailed_{false};
     std::atomic<int> nextChunk_{0};
+    std::atomic<int> reading_{0}; // the chunk the reader is on
+    int ahead_ = 16;
     std::atomic<bool> stop_{false};
     std::atomic<unsigned char*> prefault_{nullptr};
     size_t prefaultBytes_ = 0;
@@ -863,6 +885,7 @@ bool ParallelLines::Start(int64_t size, int threads)
 {
     if (size <= 0 || size > INT32_MAX - FrontRoom - BackRoom || !store_.SetSize(int(FrontRoom + size + BackRoom), false))
         return false;
+    MMemory::AdviseLargePages(store_.Data(), size_t(FrontRoom + size + BackRoom));
     data_ = store_.Data() + FrontRoom;
     size_ = size;
     std::memset(store_.Data(), 0, size_t(FrontRoom));
@@ -871,6 +894,7 @@ bool ParallelLines::Start(int64_t size, int threads)
     // but none so small that its records cost more than its lines.
     blockBytes_ = std::clamp<int64_t>(size / (int64_t(threads + 1) * 8), 4096, 1 << 20);
     chunkCount_ = int((size + blockBytes_ - 1) / blockBytes_);
+    ahead_ = 2 * threads + 2;
     chunks_.reset(new (std::nothrow) RecordChunk[size_t(chunkCount_)]);
     scanner_.reset(new (std::nothrow) ByteLines(data_, size_));
     if (!chunks_ || !scanner_)
@@ -907,10 +931,7 @@ void ParallelLines::ReadBlocks()
         if (!file.IsOk() || !file.Seek(from) || !file.Read(data_ + from, int32_t(n))) {
             readFailed_ = true;
         } else {
-            int64_t breaks = 0;
-            for (const unsigned char *p = data_ + from, *e = p + n; p < e; ++p)
-                breaks += (*p == '\n') | (*p == '\r');
-            breaks_.fetch_add(breaks);
+            breaks_.fetch_add(CountBreaks(data_ + from, n));
         }
         blocksRead_.fetch_add(1);
         blocksRead_.notify_all();
@@ -938,6 +959,13 @@ void ParallelLines::Work()
         return;
     constexpr size_t PrefaultStep = size_t(2) << 20;
     for (int c; !stop_.load(std::memory_order_relaxed) && (c = nextChunk_.fetch_add(1)) < chunkCount_;) {
+        // No further ahead of the reader than a few chunks a thread: the
+        // record arrays it is done with come back to be filled again,
+        // instead of every chunk costing fresh memory.
+        for (int r; c >= (r = reading_.load(std::memory_order_acquire)) + ahead_;)
+            reading_.wait(r, std::memory_order_acquire);
+        if (stop_.load(std::memory_order_relaxed))
+            break;
         // The element array, a piece at a time, ahead of the reader.
         if (unsigned char* p = prefault_.load(std::memory_order_acquire)) {
             const size_t at = nextPrefault_.fetch_add(PrefaultStep);
@@ -1033,6 +1061,8 @@ void ParallelLines::Split(int chunk)
 void ParallelLines::Stop()
 {
     stop_ = true;
+    reading_.store(INT32_MAX / 2, std::memory_order_release);
+    reading_.notify_all();
     for (std::thread& t : workers_)
         t.join();
     workers_.clear();
@@ -1060,6 +1090,10 @@ bool ParallelLines::Next()
         if (++chunkIndex_ >= chunkCount_)
             return false;
         chunk_ = &chunks_[size_t(chunkIndex_)];
+        if (!workers_.empty()) {
+            reading_.store(chunkIndex_, std::memory_order_release);
+            reading_.notify_all();
+        }
         for (int r; (r = chunk_->ready.load(std::memory_order_acquire)) == 0;) {
             if (workers_.empty())
                 return false; // stopped before this chunk was split
@@ -1812,6 +1846,17 @@ MEpsPath ReadEpsPath(const MString& path, int threads)
 
 bool IsCubicStraight(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3)
 {
+    // Most cubics are plainly curved: when the first handle is longer than
+    // 10.05% of the chord, its ratio is above 0.1 whatever the rounding of
+    // the float squares, roots and quotient below (they err by a few parts
+    // in 10^7 while the squares stay well inside the float range), so the
+    // answer is known from the squares alone. NaNs fail the test and take
+    // the full rule, as do chords too short or too long for that range.
+    const double hx = double(p1.x) - p0.x, hy = double(p1.y) - p0.y, hz = double(p1.z) - p0.z;
+    const double cx = double(p3.x) - p0.x, cy = double(p3.y) - p0.y, cz = double(p3.z) - p0.z;
+    const double chordSquared = cx * cx + cy * cy + cz * cz;
+    if (chordSquared >= 1e-30 && chordSquared <= 1e36 && hx * hx + hy * hy + hz * hz > 0.0101 * chordSquared)
+        return false;
     float chord = Length3(p3 - p0);
     if (!(chord > 0.0f))
         return false;

@@ -242,6 +242,46 @@ TEST(EpsReaderTest, NumberTexts)
     ExpectEnds(p, {{Start, {0, 5, 0}}, {Straight, {10, 0, 0}}});
 }
 
+// The rule as it stands, for checking the quick answer for plainly curved
+// cubics against it.
+bool StraightByTheRule(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3)
+{
+    float chord = Length3(p3 - p0);
+    if (!(chord > 0.0f))
+        return false;
+    if (!(Length3(p1 - p0) / chord < 0.1f))
+        return false;
+    return Length3(p2 - p3) / chord < 0.1f;
+}
+
+TEST(EpsReaderTest, IsCubicStraightAnswersAsTheRuleOnRandomCubics)
+{
+    // Handles around the 10% boundary, at every scale from the tiny to the
+    // huge, and NaNs and infinities.
+    uint32_t seed = 21;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int straight = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const float scale = std::ldexp(1.0f, int(next(260)) - 130);
+        auto coordinate = [&]() { return (float(next(20001)) - 10000.0f) * 1e-4f * scale; };
+        MPoint3 p0{coordinate(), coordinate(), coordinate()}, p3{coordinate(), coordinate(), coordinate()};
+        const float reach = float(next(3000)) * 1e-4f; // handle length against the chord, 0 to 0.3
+        const MPoint3 d = p3 - p0;
+        MPoint3 p1 = p0 + MPoint3{d.y, -d.x, d.z} * reach, p2 = p3 - d * (reach * 0.5f);
+        if (next(500) == 0)
+            p1.x = next(2) ? NAN : INFINITY;
+        if (next(500) == 0)
+            p3.y = -INFINITY;
+        const bool want = StraightByTheRule(p0, p1, p2, p3);
+        ASSERT_EQ(IsCubicStraight(p0, p1, p2, p3), want) << i;
+        straight += want;
+    }
+    EXPECT_GT(straight, 10000);
+}
+
 TEST(EpsReaderTest, IsCubicStraightAtTenPercent)
 {
     const MPoint3 a{0, 0, 0}, b{100, 0, 0};
