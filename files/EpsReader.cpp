@@ -688,41 +688,38 @@ struct ChunkOperator
     std::string_view View() const { return std::string_view(reinterpret_cast<const char*>(text), length); }
 };
 
+// A buffer of records or of bytes, kept for the next chunk when one is done.
+template <typename T>
+struct Spare
+{
+    std::unique_ptr<T[]> data;
+    size_t capacity = 0;
+};
+
 struct RecordChunk
 {
-    std::unique_ptr<uint32_t[]> words;
-    size_t wordCapacity = 0;
+    // The chunk's lines are the file's bytes [begin, end); the buffer holds
+    // bytes [from, from + held) of the file after room for the look-behind
+    // of the number reader and before 64 line feeds for the tokenizer.
+    Spare<unsigned char> store;
+    int64_t from = 0;
+    int64_t held = 0;
+    int64_t begin = 0;
+    int64_t end = 0;
+    Spare<uint32_t> words;
     size_t wordCount = 0;
     std::vector<ChunkOperator> operators;
-    std::atomic<int> ready{0};
+    std::atomic<int> ready{0}; // 1 split, 2 failed (the reader goes on alone from begin)
 };
 
 // Record words: a header (token count in bits 0-7, operator in bits 8-15,
 // the line's first byte in bits 16-23, bit 31 for a line kept only by its
-// place), the line's byte offset in two words, and for a plain line one
-// float per operand token.
+// place), the line's byte offset in the chunk's buffer in two words, and for
+// a plain line one float per operand token.
 constexpr uint32_t RecordRaw = 0x80000000u;
 constexpr int MaxRecordTokens = 14;
-
-// How many bytes are CR or LF: no file of these bytes has more line breaks.
-int64_t CountBreaks(const unsigned char* p, int64_t n)
-{
-    int64_t count = 0, i = 0;
-#if defined(__SSE2__)
-    // A 0 or 1 per byte, summed eight bytes at a time into two lanes.
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), one = _mm_set1_epi8(1);
-    __m128i sums = _mm_setzero_si128();
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf));
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(hit, one), _mm_setzero_si128()));
-    }
-    count = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
-#endif
-    for (; i < n; ++i)
-        count += (p[i] == '\n') | (p[i] == '\r');
-    return count;
-}
+constexpr int64_t FrontRoom = 16;
+constexpr int64_t BackRoom = 64;
 
 // A byte that may start a plain line: no trimmed byte, and none of those
 // that make the reader look at the whole line.
@@ -734,20 +731,17 @@ bool PlainLead(unsigned char c)
 class ParallelLines
 {
 public:
-    static constexpr int64_t FrontRoom = 16;
-    static constexpr int64_t BackRoom = 64;
-
     explicit ParallelLines(const MString& path) : path_(path) {}
     ~ParallelLines() { Stop(); }
     ParallelLines(const ParallelLines&) = delete;
     ParallelLines& operator=(const ParallelLines&) = delete;
 
-    // Reads the file (size bytes) on the calling thread and threads workers
-    // and starts them splitting; false when the memory, the threads or a read
+    // Starts the workers on a file of size bytes; false when the threads
     // cannot be had (the caller reads another way).
     bool Start(int64_t size, int threads);
-    // No file of these bytes has more lines, nor so more elements.
-    int64_t LineBound() const { return breaks_.load() + 1; }
+    // Waits for the first chunk and guesses from it how many lines the file
+    // has (one element a line at most).
+    int64_t GuessLines();
     // The workers back this block with memory ahead of the reader's writes.
     void PrefaultAhead(void* p, size_t bytes)
     {
@@ -756,7 +750,7 @@ public:
     }
 
     bool Next();
-    int Count() const { return raw_ ? scanner_->Count() : count_; }
+    int Count() const { return raw_ ? lines_->Count() : count_; }
     size_t Size(int n)
     {
         if (!raw_ && n == count_ - 1)
@@ -801,18 +795,21 @@ public:
     void ForgetOperator()
     {
         ++generation_;
-        scanner_->ForgetOperator();
+        if (lines_)
+            lines_->ForgetOperator();
     }
-    char16_t Lead() const { return raw_ ? scanner_->Lead() : lead_; }
+    char16_t Lead() const { return raw_ ? lines_->Lead() : lead_; }
     MString Line() { return Scanned().Line(); }
-    // The whole file for the cairo rewrite: the workers are stopped first,
-    // and the rest of the file is read from the rewritten bytes.
+    // The whole file for the cairo rewrite: the workers are stopped, and the
+    // rest of the file is read alone, from the rewritten bytes.
     bool Bytes(unsigned char*& data, int64_t& size)
     {
-        Stop();
-        ByteLines& s = Scanned();
-        sequential_ = true;
-        return s.Bytes(data, size);
+        if (!sequential_) {
+            Scanned();
+            if (!GoOnAlone(chunk_->from + lines_->Position()))
+                return false;
+        }
+        return lines_->Bytes(data, size);
     }
 
 private:
@@ -820,30 +817,28 @@ private:
     ByteLines& Scanned()
     {
         if (!raw_) {
-            scanner_->Seek(lineOffset_);
-            scanner_->Next();
+            lines_->Seek(lineOffset_);
+            lines_->Next();
             raw_ = true;
         }
-        return *scanner_;
+        return *lines_;
     }
-    void ReadBlocks();
     void Work();
-    void Split(int chunk);
-    int64_t ChunkStart(int chunk) const;
+    bool Split(RecordChunk& out, int chunk);
+    bool WaitFor(int chunk);
+    // From the line starting at byte at on, the file is read on this thread
+    // alone, streaming.
+    bool GoOnAlone(int64_t at);
     void Stop();
+    template <typename T>
+    Spare<T> Take(std::vector<Spare<T>>& spares, size_t capacity);
 
     MString path_;
-    int64_t blockBytes_ = 1 << 20;
-    MVector<unsigned char> store_;
-    unsigned char* data_ = nullptr;
     int64_t size_ = 0;
+    int64_t blockBytes_ = 1 << 20;
     int chunkCount_ = 0;
     std::unique_ptr<RecordChunk[]> chunks_;
     std::vector<std::thread> workers_;
-    std::atomic<int> nextBlock_{0};
-    std::atomic<int> blocksRead_{0};
-    std::atomic<int64_t> breaks_{0};
-    std::atomic<bool> readFailed_{false};
     std::atomic<int> nextChunk_{0};
     std::atomic<int> reading_{0}; // the chunk the reader is on
     int ahead_ = 16;
@@ -851,20 +846,22 @@ private:
     std::atomic<unsigned char*> prefault_{nullptr};
     size_t prefaultBytes_ = 0;
     std::atomic<size_t> nextPrefault_{0};
-    std::unique_ptr<ByteLines> scanner_;
-    // Record arrays the reader is done with, for the workers to fill again:
-    // fresh memory for every chunk cost page faults in the workers and the
-    // unmapping of each in the reader.
+    // Buffers the reader is done with, for the workers to fill again: fresh
+    // memory for every chunk cost page faults in the workers and unmapping
+    // in the reader.
     std::mutex spareLock_;
-    std::vector<std::pair<std::unique_ptr<uint32_t[]>, size_t>> spare_;
+    std::vector<Spare<unsigned char>> spareBytes_;
+    std::vector<Spare<uint32_t>> spareWords_;
 
-    // The reader's place in the records.
+    // The reader's place.
     int chunkIndex_ = -1;
     RecordChunk* chunk_ = nullptr;
     size_t at_ = 0;
+    std::unique_ptr<ByteLines> chunkLines_; // the current chunk's bytes
+    std::unique_ptr<MFile> stream_;         // reading alone
+    std::unique_ptr<ByteLines> streamLines_;
+    ByteLines* lines_ = nullptr;
     bool sequential_ = false;
-    bool direct_ = false; // in a chunk split by the reader itself, up to directEnd_
-    int64_t directEnd_ = 0;
     bool raw_ = false;
     int count_ = 0;
     char16_t lead_ = 0;
@@ -883,85 +880,47 @@ private:
 
 bool ParallelLines::Start(int64_t size, int threads)
 {
-    if (size <= 0 || size > INT32_MAX - FrontRoom - BackRoom || !store_.SetSize(int(FrontRoom + size + BackRoom), false))
+    if (size <= 0 || size > INT32_MAX - FrontRoom - BackRoom)
         return false;
-    MMemory::AdviseLargePages(store_.Data(), size_t(FrontRoom + size + BackRoom));
-    data_ = store_.Data() + FrontRoom;
     size_ = size;
-    std::memset(store_.Data(), 0, size_t(FrontRoom));
-    std::memset(data_ + size, '\n', size_t(BackRoom));
     // Some eight chunks a thread, so that one slow thread holds up little,
     // but none so small that its records cost more than its lines.
     blockBytes_ = std::clamp<int64_t>(size / (int64_t(threads + 1) * 8), 4096, 1 << 20);
     chunkCount_ = int((size + blockBytes_ - 1) / blockBytes_);
     ahead_ = 2 * threads + 2;
     chunks_.reset(new (std::nothrow) RecordChunk[size_t(chunkCount_)]);
-    scanner_.reset(new (std::nothrow) ByteLines(data_, size_));
-    if (!chunks_ || !scanner_)
+    if (!chunks_)
         return false;
     try {
         for (int t = 0; t < threads; ++t)
             workers_.emplace_back([this] { Work(); });
     } catch (...) {
-        // No thread: whatever started is stopped, and the file is read alone.
-        readFailed_ = true;
-        nextBlock_ = chunkCount_;
-        blocksRead_ = chunkCount_;
-        blocksRead_.notify_all();
-        Stop();
-        return false;
-    }
-    // The rules cannot start before the file is in: the calling thread reads
-    // its share of the blocks too.
-    ReadBlocks();
-    if (readFailed_) {
         Stop();
         return false;
     }
     return true;
 }
 
-// Blocks in the order they come, each through its own stream; counts the
-// line breaks on the way. Returns when every block is in.
-void ParallelLines::ReadBlocks()
+template <typename T>
+Spare<T> ParallelLines::Take(std::vector<Spare<T>>& spares, size_t capacity)
 {
-    for (int b; (b = nextBlock_.fetch_add(1)) < chunkCount_;) {
-        MFile file(path_, false, false);
-        const int64_t from = int64_t(b) * blockBytes_, n = std::min(blockBytes_, size_ - from);
-        if (!file.IsOk() || !file.Seek(from) || !file.Read(data_ + from, int32_t(n))) {
-            readFailed_ = true;
-        } else {
-            breaks_.fetch_add(CountBreaks(data_ + from, n));
+    {
+        std::lock_guard<std::mutex> hold(spareLock_);
+        if (!spares.empty() && spares.back().capacity >= capacity) {
+            Spare<T> s = std::move(spares.back());
+            spares.pop_back();
+            return s;
         }
-        blocksRead_.fetch_add(1);
-        blocksRead_.notify_all();
     }
-    for (int done; (done = blocksRead_.load()) < chunkCount_;)
-        blocksRead_.wait(done);
-}
-
-// A chunk starts at the first line that starts in its block.
-int64_t ParallelLines::ChunkStart(int chunk) const
-{
-    if (chunk <= 0)
-        return 0;
-    if (chunk >= chunkCount_)
-        return size_;
-    const int64_t i = int64_t(chunk) * blockBytes_ - 1;
-    const void* lf = std::memchr(data_ + i, '\n', size_t(size_ - i));
-    return lf ? static_cast<const unsigned char*>(lf) - data_ + 1 : size_;
+    return Spare<T>{std::unique_ptr<T[]>(new T[capacity]), capacity};
 }
 
 void ParallelLines::Work()
 {
-    ReadBlocks();
-    if (readFailed_)
-        return;
     constexpr size_t PrefaultStep = size_t(2) << 20;
     for (int c; !stop_.load(std::memory_order_relaxed) && (c = nextChunk_.fetch_add(1)) < chunkCount_;) {
-        // No further ahead of the reader than a few chunks a thread: the
-        // record arrays it is done with come back to be filled again,
-        // instead of every chunk costing fresh memory.
+        // No further ahead of the reader than a few chunks a thread, so that
+        // the buffers it is done with come back to be filled again.
         for (int r; c >= (r = reading_.load(std::memory_order_acquire)) + ahead_;)
             reading_.wait(r, std::memory_order_acquire);
         if (stop_.load(std::memory_order_relaxed))
@@ -972,50 +931,100 @@ void ParallelLines::Work()
             if (at < prefaultBytes_)
                 MMemory::Prefault(p + at, std::min(PrefaultStep, prefaultBytes_ - at));
         }
-        // A chunk whose records cannot be had is split by the reader itself.
-        int state = 1;
+        // A chunk whose bytes or records cannot be had is left to the reader.
+        RecordChunk& chunk = chunks_[size_t(c)];
+        bool split = false;
         try {
-            Split(c);
+            split = Split(chunk, c);
         } catch (const std::bad_alloc&) {
-            state = 2;
+            split = false;
         }
-        chunks_[size_t(c)].ready.store(state, std::memory_order_release);
-        chunks_[size_t(c)].ready.notify_all();
+        chunk.ready.store(split ? 1 : 2, std::memory_order_release);
+        chunk.ready.notify_all();
     }
 }
 
-void ParallelLines::Split(int chunk)
+// Reads the chunk's bytes (its block, the byte before it and what it takes
+// to reach the line breaks that bound it) and splits its lines into records.
+bool ParallelLines::Split(RecordChunk& out, int chunk)
 {
-    RecordChunk& out = chunks_[size_t(chunk)];
-    const int64_t begin = ChunkStart(chunk), end = ChunkStart(chunk + 1);
-    if (begin >= end)
-        return;
-    ByteLines lines(data_, size_);
-    lines.Seek(begin);
-    size_t capacity = size_t((end - begin) / 4) + 64, used = 0;
-    std::unique_ptr<uint32_t[]> words;
-    {
-        std::lock_guard<std::mutex> hold(spareLock_);
-        if (!spare_.empty() && spare_.back().second >= capacity) {
-            words = std::move(spare_.back().first);
-            capacity = spare_.back().second;
-            spare_.pop_back();
+    const int64_t blockStart = int64_t(chunk) * blockBytes_, blockEnd = std::min(size_, blockStart + blockBytes_);
+    out.from = std::max<int64_t>(0, blockStart - 1);
+    MFile file(path_, false, false);
+    if (!file.IsOk() || !file.Seek(out.from))
+        return false;
+    int64_t want = std::min(size_ - out.from, blockEnd - out.from + 4096);
+    out.held = 0;
+    // The first line feed at or after file byte at, or -1 when it lies past
+    // what is held.
+    auto lineFeed = [&out](int64_t at) -> int64_t {
+        const int64_t i = at - out.from;
+        if (i >= out.held)
+            return -1;
+        const void* lf = std::memchr(out.store.data.get() + FrontRoom + i, '\n', size_t(out.held - i));
+        return lf ? out.from + (static_cast<const unsigned char*>(lf) - (out.store.data.get() + FrontRoom)) : -1;
+    };
+    for (;;) {
+        const size_t need = size_t(FrontRoom + want + BackRoom);
+        if (!out.store.data || out.store.capacity < need) {
+            Spare<unsigned char> bigger = Take(spareBytes_, std::max(need, size_t(FrontRoom + blockBytes_ + 4096 + BackRoom)));
+            if (out.held)
+                std::memcpy(bigger.data.get(), out.store.data.get(), size_t(FrontRoom + out.held));
+            out.store = std::move(bigger);
         }
+        unsigned char* data = out.store.data.get() + FrontRoom;
+        std::memset(out.store.data.get(), 0, size_t(FrontRoom));
+        if (!file.Read(data + out.held, int32_t(want - out.held)))
+            return false;
+        out.held = want;
+        std::memset(data + out.held, '\n', size_t(BackRoom));
+        const bool atEnd = out.from + out.held >= size_;
+        int64_t begin = 0, end = size_;
+        bool known = true;
+        if (chunk > 0) {
+            const int64_t lf = lineFeed(blockStart - 1);
+            if (lf >= 0)
+                begin = lf + 1;
+            else if (atEnd)
+                begin = size_;
+            else
+                known = false;
+        }
+        if (known && chunk + 1 < chunkCount_) {
+            const int64_t lf = lineFeed(blockEnd - 1);
+            if (lf >= 0)
+                end = lf + 1;
+            else if (!atEnd)
+                known = false;
+        }
+        if (known) {
+            out.begin = begin;
+            out.end = std::max(begin, end);
+            break;
+        }
+        want = std::min(size_ - out.from, 2 * want); // a line runs on past what is held
     }
-    if (!words)
-        words.reset(new uint32_t[capacity]);
+    if (out.begin >= out.end)
+        return true;
+
+    ByteLines lines(out.store.data.get() + FrontRoom, out.held);
+    lines.Seek(out.begin - out.from);
+    const int64_t end = out.end - out.from;
+    size_t capacity = size_t((out.end - out.begin) / 4) + 64, used = 0;
+    Spare<uint32_t> words = Take(spareWords_, capacity);
+    capacity = words.capacity;
     int last = -1;
     while (lines.Position() < end && lines.Next()) {
         const int n = lines.Count();
         if (n == 0)
             continue;
         if (used + 3 + MaxRecordTokens > capacity) {
-            std::unique_ptr<uint32_t[]> bigger(new uint32_t[2 * capacity]);
-            std::memcpy(bigger.get(), words.get(), used * sizeof(uint32_t));
+            Spare<uint32_t> bigger{std::unique_ptr<uint32_t[]>(new uint32_t[2 * capacity]), 2 * capacity};
+            std::memcpy(bigger.data.get(), words.data.get(), used * sizeof(uint32_t));
             words = std::move(bigger);
-            capacity *= 2;
+            capacity = words.capacity;
         }
-        uint32_t* w = words.get() + used;
+        uint32_t* w = words.data.get() + used;
         const uint64_t at = uint64_t(lines.LineStart());
         w[1] = uint32_t(at);
         w[2] = uint32_t(at >> 32);
@@ -1054,8 +1063,8 @@ void ParallelLines::Split(int chunk)
         used += size_t(n - 1);
     }
     out.words = std::move(words);
-    out.wordCapacity = capacity;
     out.wordCount = used;
+    return true;
 }
 
 void ParallelLines::Stop()
@@ -1068,50 +1077,68 @@ void ParallelLines::Stop()
     workers_.clear();
 }
 
+bool ParallelLines::WaitFor(int chunk)
+{
+    RecordChunk& c = chunks_[size_t(chunk)];
+    for (int r; (r = c.ready.load(std::memory_order_acquire)) == 0;)
+        c.ready.wait(r, std::memory_order_acquire);
+    return c.ready.load(std::memory_order_acquire) == 1;
+}
+
+int64_t ParallelLines::GuessLines()
+{
+    if (chunkCount_ <= 0 || !WaitFor(0))
+        return 0;
+    const RecordChunk& c = chunks_[0];
+    if (c.end <= c.begin)
+        return 0;
+    int64_t lines = 0;
+    for (size_t i = 0; i < c.wordCount; ++lines)
+        i += (c.words.data[i] & RecordRaw) ? 3 : 3 + size_t((c.words.data[i] & 0xFF) - 1);
+    // A tenth more than the first chunk's rate, for files that thicken.
+    return int64_t(double(lines) * double(size_) / double(c.end - c.begin) * 1.1) + 1000;
+}
+
+bool ParallelLines::GoOnAlone(int64_t at)
+{
+    Stop();
+    sequential_ = true;
+    raw_ = true;
+    stream_ = std::make_unique<MFile>(path_, false, false);
+    streamLines_ = std::make_unique<ByteLines>(*stream_);
+    lines_ = streamLines_.get();
+    return stream_->IsOk() && (at == 0 || stream_->Seek(at)) && streamLines_->Start();
+}
+
 bool ParallelLines::Next()
 {
-    if (sequential_) {
-        raw_ = true;
-        return scanner_->Next();
-    }
-    if (direct_ && scanner_->Position() < directEnd_ && scanner_->Next()) {
-        raw_ = true;
-        return true;
-    }
-    direct_ = false;
+    if (sequential_)
+        return lines_->Next();
     while (!chunk_ || at_ >= chunk_->wordCount) {
         if (chunk_) {
-            if (chunk_->words) {
-                std::lock_guard<std::mutex> hold(spareLock_);
-                spare_.emplace_back(std::move(chunk_->words), chunk_->wordCapacity);
-            }
+            std::lock_guard<std::mutex> hold(spareLock_);
+            if (chunk_->words.data)
+                spareWords_.push_back(std::move(chunk_->words));
+            if (chunk_->store.data)
+                spareBytes_.push_back(std::move(chunk_->store));
             ++generation_; // its operator list goes too
         }
         if (++chunkIndex_ >= chunkCount_)
             return false;
         chunk_ = &chunks_[size_t(chunkIndex_)];
-        if (!workers_.empty()) {
-            reading_.store(chunkIndex_, std::memory_order_release);
-            reading_.notify_all();
-        }
-        for (int r; (r = chunk_->ready.load(std::memory_order_acquire)) == 0;) {
-            if (workers_.empty())
-                return false; // stopped before this chunk was split
-            chunk_->ready.wait(r, std::memory_order_acquire);
+        reading_.store(chunkIndex_, std::memory_order_release);
+        reading_.notify_all();
+        if (!WaitFor(chunkIndex_)) {
+            const int64_t from = chunkIndex_ == 0 ? 0 : chunks_[size_t(chunkIndex_ - 1)].end;
+            return GoOnAlone(from) && lines_->Next();
         }
         at_ = 0;
-        if (chunk_->ready.load(std::memory_order_relaxed) == 2) {
-            const int64_t begin = ChunkStart(chunkIndex_);
-            directEnd_ = ChunkStart(chunkIndex_ + 1);
-            scanner_->Seek(begin);
-            if (begin < directEnd_ && scanner_->Next()) {
-                direct_ = true;
-                raw_ = true;
-                return true;
-            }
+        if (chunk_->end > chunk_->begin) {
+            chunkLines_ = std::make_unique<ByteLines>(chunk_->store.data.get() + FrontRoom, chunk_->held);
+            lines_ = chunkLines_.get();
         }
     }
-    const uint32_t* w = chunk_->words.get() + at_;
+    const uint32_t* w = chunk_->words.data.get() + at_;
     const uint32_t header = w[0];
     lineOffset_ = int64_t(uint64_t(w[1]) | uint64_t(w[2]) << 32);
     raw_ = false;
@@ -1815,11 +1842,15 @@ MEpsPath ReadEpsPath(const MString& path, int threads)
             } else if (threads > 0) {
                 ParallelLines parallel(path);
                 if (parallel.Start(size, threads)) {
-                    // One element a line at most: the array is had once, at
-                    // its final size, and backed ahead of the reader.
-                    if (result.Reserve(int32_t(std::min<int64_t>(parallel.LineBound(), INT32_MAX / 2))))
+                    // One element a line at most: the array is had once, as
+                    // large as the first chunk's lines suggest (or one element
+                    // per 24 bytes, if more), of which the part expected to
+                    // be used is backed ahead of the reader.
+                    const int64_t guess = parallel.GuessLines();
+                    if (result.Reserve(int32_t(std::min<int64_t>(std::max(guess, size / 24), INT32_MAX / 2))))
                         parallel.PrefaultAhead(result.Elements.Data(),
-                                               size_t(result.Elements.Count()) * sizeof(MEpsPathElement));
+                                               size_t(std::min<int64_t>(guess, result.Elements.Count())) *
+                                                   sizeof(MEpsPathElement));
                     Reader<ParallelLines>(result, parallel).Run();
                 } else if (lines.Start()) {
                     ReserveForSize(result, size);
