@@ -799,6 +799,7 @@ public:
             lines_->ForgetOperator();
     }
     char16_t Lead() const { return raw_ ? lines_->Lead() : lead_; }
+    bool PlainRecord() const { return !raw_; }
     MString Line() { return Scanned().Line(); }
     // The whole file for the cairo rewrite: the workers are stopped, and the
     // rest of the file is read alone, from the rewritten bytes.
@@ -1185,6 +1186,7 @@ private:
     void Concat();
     void ClosePath();
     bool Append(int32_t kind, const MPoint3& point, const MPoint3& roll);
+    bool Add(int32_t kind, const MPoint3& point, const MPoint3& control2, const MPoint3& end, const MPoint3& roll);
     void AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll);
 
     MEpsPath& result_;
@@ -1219,6 +1221,14 @@ bool Reader<Source>::HandleLine()
     int n = lines_.Count();
     if (n == 0)
         return true;
+    // A plain record (its first byte neither '%' nor '/' nor an escape) can
+    // be no end marker, creator line, definition or header key.
+    if constexpr (requires(Source& s) { s.PlainRecord(); }) {
+        if (lines_.PlainRecord()) {
+            OperatorStep(n);
+            return true;
+        }
+    }
     static constexpr std::u16string_view EndOfFile = u"%%EOF", HeaderKey = u"%%Glimmerquay";
     if (n == 1 && lines_.Size(0) == 5 && EqualsIgnoreCase(Token(0), EndOfFile))
         return false;
@@ -1520,23 +1530,38 @@ void Reader<Source>::ClosePath()
 template <typename Source>
 bool Reader<Source>::Append(int32_t kind, const MPoint3& point, const MPoint3& roll)
 {
-    MEpsPathElement e;
-    e.Kind = kind;
-    e.Point = point;
-    e.Roll = roll;
-    return result_.Append(e);
+    return Add(kind, point, MPoint3(), MPoint3(), roll);
 }
 
 template <typename Source>
 void Reader<Source>::AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll)
 {
+    Add(Cubic, c1, c2, end, roll);
+}
+
+// The element straight into the room reserved for it, field by field (a
+// copy of the whole record went through a slow block move), or through the
+// growing append.
+template <typename Source>
+bool Reader<Source>::Add(int32_t kind, const MPoint3& point, const MPoint3& control2, const MPoint3& end,
+                         const MPoint3& roll)
+{
+    if (result_.ElementCount < result_.Elements.Count()) {
+        MEpsPathElement& e = result_.Elements[result_.ElementCount++];
+        e.Kind = kind;
+        e.Point = point;
+        e.Control2 = control2;
+        e.End = end;
+        e.Roll = roll;
+        return true;
+    }
     MEpsPathElement e;
-    e.Kind = Cubic;
-    e.Point = c1;
-    e.Control2 = c2;
+    e.Kind = kind;
+    e.Point = point;
+    e.Control2 = control2;
     e.End = end;
     e.Roll = roll;
-    result_.Append(e);
+    return result_.Append(e);
 }
 
 // A large file gets its element array in one piece: no more than one element
