@@ -6,10 +6,14 @@
 #include "sketch/WSettings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,14 +90,18 @@ private:
     bool pendingBlank_ = false;
 };
 
-// Writes the bytes through the atomic writer, as SaveTextFile does for an
+// Writes the parts through the atomic writer, as SaveTextFile does for an
 // 8-bit text: a failed write leaves any old file as it was.
-bool SaveBytes(std::string_view bytes, const MString& path)
+bool SaveBytes(const std::vector<EpsText>& parts, const MString& path)
 {
-    if (bytes.empty() || bytes.size() > size_t(INT32_MAX))
-        return bytes.empty();
     MFile file(path, true, false);
-    const bool saved = file.IsOk() && file.Write(bytes.data(), int32_t(bytes.size())) && file.Close();
+    bool saved = file.IsOk();
+    for (const EpsText& part : parts) {
+        const std::string_view bytes = part.Bytes();
+        if (saved && !bytes.empty())
+            saved = bytes.size() <= size_t(INT32_MAX) && file.Write(bytes.data(), int32_t(bytes.size()));
+    }
+    saved = saved && file.Close();
     if (!saved)
         file.Discard();
     return saved;
@@ -108,6 +116,92 @@ void CurveEnding(EpsText& out, bool solid)
         out.Line("0 setgray");
         out.Line("2 setlinewidth stroke");
     }
+}
+
+// The body lines of points [from, to), after the header's part. Whether a
+// curve ending comes before a Move point depends only on whether any segment
+// came before it in the whole sketch.
+void WriteBodyRange(const WSketch& sketch, int32_t from, int32_t to, bool segmentWritten, bool withZ, bool roll,
+                    bool solid, EpsText& out)
+{
+    // Room for the longest line of every point at ordinary sizes (nine
+    // numbers of up to twelve bytes, or twelve with roll): one allocation,
+    // of which only what is written is ever touched.
+    out.Reserve(size_t(to - from) * (roll ? 170 : 130) + 64);
+    for (int32_t i = from; i < to; ++i) {
+        const WSketchPoint& p = sketch.Points[i];
+        const char* op = nullptr;
+        switch (p.Kind) {
+        case Move:
+            if (segmentWritten)
+                CurveEnding(out, solid);
+            op = "moveto";
+            break;
+        case Line:
+            op = "lineto";
+            segmentWritten = true;
+            break;
+        case Curve:
+            if (i > 0) {
+                out.Point(sketch.Points[i - 1].HandleOut, withZ);
+                out.Point(p.HandleIn, withZ);
+                op = "curveto";
+                segmentWritten = true;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!op)
+            continue;
+        out.Point(p.Position, withZ);
+        if (roll)
+            out.Point(p.Roll, true);
+        out.Operator(op);
+    }
+}
+
+// One line per point and an ending after every curve, into parts after the
+// first (the header's). A large sketch is formatted in ranges on a few
+// threads, all joined, and the parts are written one after another: the
+// bytes are the same as formatting it in one go.
+bool WriteBody(const WSketch& sketch, bool withZ, bool roll, bool solid, std::vector<EpsText>& parts)
+{
+    const int32_t n = sketch.PointCount;
+    int32_t firstSegment = n;
+    for (int32_t i = 0; i < n && firstSegment == n; ++i)
+        if (sketch.Points[i].Kind == Line || (sketch.Points[i].Kind == Curve && i > 0))
+            firstSegment = i;
+    const int cores = int(std::thread::hardware_concurrency());
+    const int32_t ranges = n >= 20000 ? std::clamp(cores, 1, 4) : 1;
+    const size_t first = parts.size();
+    parts.resize(first + size_t(ranges));
+    std::vector<std::thread> threads;
+    std::atomic<bool> failed{false};
+    auto range = [&](int32_t r) {
+        const int32_t from = int32_t(int64_t(n) * r / ranges), to = int32_t(int64_t(n) * (r + 1) / ranges);
+        try {
+            WriteBodyRange(sketch, from, to, firstSegment < from, withZ, roll, solid, parts[first + size_t(r)]);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    try {
+        for (int32_t r = 1; r < ranges; ++r)
+            threads.emplace_back(range, r);
+    } catch (const std::system_error&) {
+        failed = true; // the ranges left are formatted here below
+    }
+    range(0);
+    for (std::thread& t : threads)
+        t.join();
+    for (int32_t r = 1 + int32_t(threads.size()); r < ranges && !failed; ++r)
+        range(r);
+    if (failed)
+        return false;
+    if (firstSegment < n)
+        CurveEnding(parts.back(), solid);
+    return true;
 }
 
 } // namespace
@@ -196,50 +290,14 @@ bool SaveSketchEps(WSketch& sketch, MString path)
 
     const bool roll = settings.SaveRoll;
     const bool withZ = !IsSketch2D(sketch) || roll;
-    EpsText out;
-    // Room for the longest line of every point at ordinary sizes (nine
-    // numbers of up to twelve bytes, or twelve with roll): one allocation,
-    // of which only what is written is ever touched.
-    out.Reserve(size_t(sketch.PointCount) * (roll ? 170 : 130) + 4096);
-    out.Append(EpsHeader(settings.SaveCentre, settings.SaveNormalizeSize, settings.MaxLinesPerCurve,
-                         sketch.GetBounds()));
-    bool segmentWritten = false;
-    for (int32_t i = 0; i < sketch.PointCount; ++i) {
-        const WSketchPoint& p = sketch.Points[i];
-        const char* op = nullptr;
-        switch (p.Kind) {
-        case Move:
-            if (segmentWritten)
-                CurveEnding(out, settings.SaveSolid);
-            op = "moveto";
-            break;
-        case Line:
-            op = "lineto";
-            segmentWritten = true;
-            break;
-        case Curve:
-            if (i > 0) {
-                out.Point(sketch.Points[i - 1].HandleOut, withZ);
-                out.Point(p.HandleIn, withZ);
-                op = "curveto";
-                segmentWritten = true;
-            }
-            break;
-        default:
-            break;
-        }
-        if (!op)
-            continue;
-        out.Point(p.Position, withZ);
-        if (roll)
-            out.Point(p.Roll, true);
-        out.Operator(op);
-    }
-    if (segmentWritten)
-        CurveEnding(out, settings.SaveSolid);
-    out.Append(EpsTrailer());
+    std::vector<EpsText> parts(1);
+    parts[0].Append(EpsHeader(settings.SaveCentre, settings.SaveNormalizeSize, settings.MaxLinesPerCurve,
+                              sketch.GetBounds()));
+    const bool composed = WriteBody(sketch, withZ, roll, settings.SaveSolid, parts);
+    if (composed)
+        parts.back().Append(EpsTrailer());
 
-    if (!SaveBytes(out.Bytes(), path)) {
+    if (!composed || !SaveBytes(parts, path)) {
         // Say so: a silent failure would leave the user's close or prompt
         // refused without a reason.
         ShowMessage(MString(u"Could not save:\n\n\"") + path + "\"", MessageStyle::Error);

@@ -351,7 +351,7 @@ TEST_F(SketchEpsTest, LargeSketchesWriteTheSameBytesAsTheGeneralFormatter)
     // Curves of lines and cubics over every scale of number: whole numbers,
     // halves at the seventh decimal, values below a millionth, large values
     // past the quick formatter's range, negative zeros; flat and lifted,
-    // with and without roll, outlines and solids.
+    // with and without roll, outlines and solids, small and large.
     uint32_t seed = 5;
     auto next = [&seed](uint32_t n) {
         seed = seed * 214013u + 2531011u;
@@ -378,7 +378,9 @@ TEST_F(SketchEpsTest, LargeSketchesWriteTheSameBytesAsTheGeneralFormatter)
         settings.SaveRoll = round == 3 || round == 5;
         settings.SaveSolid = solid;
         std::vector<WSketchPoint> points;
-        for (int c = 0; c < 40; ++c) {
+        // The last sketches are large enough to be formatted in ranges on
+        // several threads.
+        for (int c = 0; c < (round >= 6 ? 800 : 40); ++c) {
             const int n = 3 + int(next(60));
             for (int i = 0; i < n; ++i) {
                 WSketchPoint p = Pt(i == 0 ? Move : next(2) ? Line : Curve, value(), value(), flat ? 0.0f : value());
