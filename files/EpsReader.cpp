@@ -140,6 +140,11 @@ public:
     }
     MString Line() const { return file_.GetLine(); }
     float MatrixNumber(int n) { return NumberWithoutBrackets(Token(n)); }
+    void Operands(float* out, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = Number(i);
+    }
     void ForgetOperator() {}
     // The preloaded bytes, if the file is in memory.
     bool Bytes(unsigned char*& data, int64_t& size)
@@ -321,6 +326,11 @@ public:
     bool Plain() const { return plain_; }
     std::string_view RawToken(int n) const { return Raw(n); }
     float MatrixNumber(int n) { return NumberWithoutBrackets(Token(n)); }
+    void Operands(float* out, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = Number(i);
+    }
     // The window could be had; otherwise the caller reads another way.
     bool Start();
     bool Next();
@@ -764,6 +774,13 @@ public:
         return Scanned().Number(n);
     }
     float MatrixNumber(int n) { return Scanned().MatrixNumber(n); }
+    void Operands(float* out, int count)
+    {
+        if (!raw_ && count <= count_ - 1)
+            std::memcpy(out, numbers_, size_t(count) * sizeof(float));
+        else
+            Scanned().Operands(out, count);
+    }
     int32_t Integer(int n) { return Scanned().Integer(n); }
     bool RawIs(int n, std::u16string_view text)
     {
@@ -1173,10 +1190,20 @@ public:
 private:
     // Token n decoded: the raw text itself unless it holds an escape.
     std::u16string_view Token(int n) { return lines_.Token(n); }
-    float Number(int n) const { return lines_.Number(n); }
+    // The operands of the line being handled, read once (OperatorStep).
+    float Number(int n) const { return operands_[n]; }
     MPoint3 Point2(int first) const { return {Number(first), Number(first + 1), 0.0f}; }
     MPoint3 Point3(int first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
-    MPoint3 Transform(const MPoint3& p) const { return matrix_.identity ? p : matrix_.Transform(p); }
+    // The point under the matrix: p itself while the matrix is the identity
+    // (no copy: copying the three floats through memory stalled the reader),
+    // else the transformed point, kept in scratch.
+    const MPoint3& Mapped(const MPoint3& p, MPoint3& scratch) const
+    {
+        if (matrix_.identity)
+            return p;
+        scratch = matrix_.Transform(p);
+        return scratch;
+    }
 
     bool HandleLine();
     void CairoStep();
@@ -1202,6 +1229,7 @@ private:
     MPoint3 subpathStartPoint_;
     SavedState saved_[MaxSaveDepth];
     int saveDepth_ = 0;
+    float operands_[12] = {};
     MString line_;
 };
 
@@ -1368,22 +1396,25 @@ bool Reader<Source>::OperatorStep(int n)
     default:
         break;
     }
+    // Every path row takes all the tokens before its operator as numbers.
+    if (n != 3 && n != 4 && n != 7 && n != 10 && n != 13)
+        return false;
+    lines_.Operands(operands_, n - 1);
     if (list == OpMoveTo) {
-        MPoint3 p, roll;
-        MPoint3 transformed;
+        MPoint3 p, roll, scratch;
         if (n == 3) {
             p = Point2(0);
-            transformed = Transform(p);
             roll = flatRoll;
         } else if (n == 4) {
-            p = transformed = Point3(0);
+            p = Point3(0);
         } else if (n == 7) {
-            p = transformed = Point3(0);
+            p = Point3(0);
             roll = Point3(3);
             result_.HasRoll = 1;
         } else {
             return false;
         }
+        const MPoint3& transformed = n == 3 ? Mapped(p, scratch) : p;
         MarkLastStart(StrokedStart);
         if (Append(Start, transformed, roll)) {
             subpathStart_ = openStart_ = result_.ElementCount - 1;
@@ -1396,24 +1427,24 @@ bool Reader<Source>::OperatorStep(int n)
     }
     bool relativeLine = list == OpRLineTo;
     if (relativeLine || list == OpLineTo) {
-        MPoint3 e, transformed, roll;
+        MPoint3 e, roll, scratch;
         if (n == 3) {
             e = Point2(0);
             if (relativeLine)
                 e = e + current_;
-            transformed = Transform(e);
             roll = flatRoll;
         } else if (relativeLine) {
             return false;
         } else if (n == 4) {
-            e = transformed = Point3(0);
+            e = Point3(0);
         } else if (n == 7) {
-            e = transformed = Point3(0);
+            e = Point3(0);
             roll = Point3(3);
             result_.HasRoll = 1;
         } else {
             return false;
         }
+        const MPoint3& transformed = n == 3 ? Mapped(e, scratch) : e;
         if (result_.DiffersFromLastEnd(transformed))
             Append(Straight, transformed, roll);
         current_ = e;
@@ -1450,9 +1481,10 @@ bool Reader<Source>::OperatorStep(int n)
             return false;
         }
         bool straight = IsCubicStraight(current_, c1, c2, e);
-        MPoint3 c1t = flat ? Transform(c1) : c1;
-        MPoint3 c2t = flat ? Transform(c2) : c2;
-        MPoint3 et = flat ? Transform(e) : e;
+        MPoint3 s1, s2, s3;
+        const MPoint3& c1t = flat ? Mapped(c1, s1) : c1;
+        const MPoint3& c2t = flat ? Mapped(c2, s2) : c2;
+        const MPoint3& et = flat ? Mapped(e, s3) : e;
         // Both kinds of segment are tested at their end point: a curve whose
         // first handle is retracted onto its start is still a segment.
         if (result_.DiffersFromLastEnd(et)) {
