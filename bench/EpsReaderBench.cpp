@@ -86,7 +86,9 @@ std::string BenchFile()
     return path;
 }
 
-void BM_ReadEpsPath(benchmark::State& state)
+// Reads the benchmark file with the given number of splitting threads
+// (-1: as ReadEpsPath chooses, 0: single-threaded).
+void ReadWithThreads(benchmark::State& state, int threads)
 {
     std::string path = BenchFile();
     if (path.empty()) {
@@ -97,12 +99,17 @@ void BM_ReadEpsPath(benchmark::State& state)
     int64_t bytes = int64_t(std::filesystem::file_size(path));
     int32_t elements = 0;
     for (auto _ : state) {
-        MEpsPath result = ReadEpsPath(p);
+        MEpsPath result = ReadEpsPath(p, threads);
         elements = result.ElementCount;
         benchmark::DoNotOptimize(elements);
     }
     state.counters["elements"] = elements;
     state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+void BM_ReadEpsPath(benchmark::State& state)
+{
+    ReadWithThreads(state, -1);
 }
 BENCHMARK(BM_ReadEpsPath)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -131,16 +138,7 @@ BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The same with a given number of splitting threads (0: single-threaded).
 void BM_ReadEpsPathThreads(benchmark::State& state)
 {
-    std::string path = BenchFile();
-    if (path.empty()) {
-        state.SkipWithError("cannot write the benchmark file");
-        return;
-    }
-    MString p = MString::FromUtf8(path);
-    for (auto _ : state) {
-        MEpsPath result = ReadEpsPath(p, int(state.range(0)));
-        benchmark::DoNotOptimize(result.ElementCount);
-    }
+    ReadWithThreads(state, int(state.range(0)));
 }
 BENCHMARK(BM_ReadEpsPathThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->UseRealTime();
 
