@@ -1578,21 +1578,19 @@ template <typename Source>
 bool Reader<Source>::Add(int32_t kind, const MPoint3& point, const MPoint3& control2, const MPoint3& end,
                          const MPoint3& roll)
 {
-    if (result_.ElementCount < result_.Elements.Count()) {
-        MEpsPathElement& e = result_.Elements[result_.ElementCount++];
+    auto fill = [&](MEpsPathElement& e) {
         e.Kind = kind;
         e.Point = point;
         e.Control2 = control2;
         e.End = end;
         e.Roll = roll;
+    };
+    if (result_.ElementCount < result_.Elements.Count()) {
+        fill(result_.Elements[result_.ElementCount++]);
         return true;
     }
     MEpsPathElement e;
-    e.Kind = kind;
-    e.Point = point;
-    e.Control2 = control2;
-    e.End = end;
-    e.Roll = roll;
+    fill(e);
     return result_.Append(e);
 }
 
