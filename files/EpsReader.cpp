@@ -776,8 +776,9 @@ public:
     float MatrixNumber(int n) { return Scanned().MatrixNumber(n); }
     void Operands(float* out, int count)
     {
+        // A fixed-size copy: every record array ends with room for it.
         if (!raw_ && count <= count_ - 1)
-            std::memcpy(out, numbers_, size_t(count) * sizeof(float));
+            std::memcpy(out, numbers_, (MaxRecordTokens - 2) * sizeof(float));
         else
             Scanned().Operands(out, count);
     }
@@ -802,7 +803,7 @@ public:
     {
         if (raw_ || n != count_ - 1)
             return Scanned().Operator(table, n);
-        KnownList& k = known_[size_t(op_ - chunk_->operators.data())];
+        KnownList& k = known_[opIndex_];
         if (k.generation != generation_) {
             k.list = table.Find(op_->View());
             k.generation = generation_;
@@ -884,6 +885,7 @@ private:
     int count_ = 0;
     char16_t lead_ = 0;
     const ChunkOperator* op_ = nullptr;
+    size_t opIndex_ = 0;
     const float* numbers_ = nullptr;
     int64_t lineOffset_ = 0;
     std::u16string wide_;
@@ -1036,7 +1038,9 @@ bool ParallelLines::Split(RecordChunk& out, int chunk)
         const int n = lines.Count();
         if (n == 0)
             continue;
-        if (used + 3 + MaxRecordTokens > capacity) {
+        // Room for this record and, behind the last one, for the reader's
+        // fixed-size copy of its numbers.
+        if (used + 3 + 2 * MaxRecordTokens > capacity) {
             Spare<uint32_t> bigger{std::unique_ptr<uint32_t[]>(new uint32_t[2 * capacity]), 2 * capacity};
             std::memcpy(bigger.data.get(), words.data.get(), used * sizeof(uint32_t));
             words = std::move(bigger);
@@ -1166,7 +1170,8 @@ bool ParallelLines::Next()
         return true;
     }
     count_ = int(header & 0xFF);
-    op_ = &chunk_->operators[(header >> 8) & 0xFF];
+    opIndex_ = (header >> 8) & 0xFF;
+    op_ = &chunk_->operators[opIndex_];
     lead_ = char16_t((header >> 16) & 0xFF);
     numbers_ = reinterpret_cast<const float*>(w + 3);
     at_ += 3 + size_t(count_ - 1);
