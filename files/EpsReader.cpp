@@ -1102,6 +1102,19 @@ void ParallelLines::Stop()
 bool ParallelLines::WaitFor(int chunk)
 {
     RecordChunk& c = chunks_[size_t(chunk)];
+    // A chunk no worker has taken yet (on a busy machine the workers may not
+    // have run at all) is split here rather than waited for.
+    int next = chunk;
+    if (nextChunk_.compare_exchange_strong(next, chunk + 1)) {
+        bool split = false;
+        try {
+            split = Split(c, chunk);
+        } catch (const std::bad_alloc&) {
+            split = false;
+        }
+        c.ready.store(split ? 1 : 2, std::memory_order_release);
+        c.ready.notify_all();
+    }
     for (int r; (r = c.ready.load(std::memory_order_acquire)) == 0;)
         c.ready.wait(r, std::memory_order_acquire);
     return c.ready.load(std::memory_order_acquire) == 1;
