@@ -12,11 +12,14 @@
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,7 +86,9 @@ std::string BenchFile()
     return path;
 }
 
-void BM_ReadEpsPath(benchmark::State& state)
+// Reads the benchmark file with the given number of splitting threads
+// (-1: as ReadEpsPath chooses, 0: single-threaded).
+void ReadWithThreads(benchmark::State& state, int threads)
 {
     std::string path = BenchFile();
     if (path.empty()) {
@@ -94,14 +99,48 @@ void BM_ReadEpsPath(benchmark::State& state)
     int64_t bytes = int64_t(std::filesystem::file_size(path));
     int32_t elements = 0;
     for (auto _ : state) {
-        MEpsPath result = ReadEpsPath(p);
+        MEpsPath result = ReadEpsPath(p, threads);
         elements = result.ElementCount;
         benchmark::DoNotOptimize(elements);
     }
     state.counters["elements"] = elements;
     state.SetBytesProcessed(state.iterations() * bytes);
 }
+
+void BM_ReadEpsPath(benchmark::State& state)
+{
+    ReadWithThreads(state, -1);
+}
 BENCHMARK(BM_ReadEpsPath)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor in process: the file's bytes read into memory, nothing more.
+void BM_ReadBytes(benchmark::State& state)
+{
+    std::string path = BenchFile();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the benchmark file");
+        return;
+    }
+    const int64_t bytes = int64_t(std::filesystem::file_size(path));
+    for (auto _ : state) {
+        std::unique_ptr<char[]> data(new char[size_t(bytes)]);
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f || std::fread(data.get(), 1, size_t(bytes), f) != size_t(bytes))
+            state.SkipWithError("cannot read the benchmark file");
+        if (f)
+            std::fclose(f);
+        benchmark::DoNotOptimize(data.get());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(BM_ReadBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with a given number of splitting threads (0: single-threaded).
+void BM_ReadEpsPathThreads(benchmark::State& state)
+{
+    ReadWithThreads(state, int(state.range(0)));
+}
+BENCHMARK(BM_ReadEpsPathThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(0)->Arg(1)->Arg(3)->Arg(7)->UseRealTime();
 
 } // namespace
 

@@ -4,11 +4,40 @@
 #include <QString>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+// The general form of FloatText: the correctly rounded fixed text of the
+// value widened to double, then trimmed.
+int FloatTextGeneral(float x, char* text)
+{
+    double d = x;
+    int n = 0;
+    if (!std::isfinite(d)) {
+        // The C formatter's own texts; they hold no '.'.
+        const char* s = std::isnan(d) ? (std::signbit(d) ? "-nan" : "nan") : (d < 0 ? "-inf" : "inf");
+        n = int(std::strlen(s));
+        std::memcpy(text, s, size_t(n));
+        return n;
+    }
+    auto r = std::to_chars(text, text + FloatTextMax, d, std::chars_format::fixed, 6);
+    if (r.ec != std::errc())
+        return 0;
+    n = int(r.ptr - text);
+    if (std::memchr(text, '.', size_t(n))) {
+        while (n > 0 && text[n - 1] == '0')
+            --n;
+        if (n > 0 && text[n - 1] == '.')
+            --n;
+    }
+    if (n == 2 && text[0] == '-' && text[1] == '0')
+        n = 1, text[0] = '0';
+    return n;
+}
 
 int TextLength(const char16_t* text)
 {
@@ -169,39 +198,82 @@ void MString::UpdateLength()
     }
 }
 
-MString MString::FromFloat(float x)
+// Every float below 2^32 in magnitude is m x 2^e with a 24-bit m, so its
+// value in millionths, m x 10^6 x 2^e, is an integer of at most 44 bits
+// shifted right: rounding it to the nearest (ties to even, as the exact
+// decimal formatter does) gives the same six decimals without a division
+// or a general conversion per number. Larger values take the general path.
+int FloatText(float x, char* out)
 {
-    double d = x;
-    char text[65];
-    int n = 0;
-    if (!std::isfinite(d)) {
-        // The C formatter's own texts; they hold no '.'.
-        const char* s = std::isnan(d) ? (std::signbit(d) ? "-nan" : "nan") : (d < 0 ? "-inf" : "inf");
-        n = int(std::strlen(s));
-        std::memcpy(text, s, size_t(n));
+    const uint32_t bits = std::bit_cast<uint32_t>(x);
+    const int biased = int(bits >> 23) & 0xFF;
+    const int e = biased == 0 ? -149 : biased - 150;
+    if (biased == 0xFF || e > 8)
+        return FloatTextGeneral(x, out);
+    const uint64_t m = biased == 0 ? (bits & 0x7FFFFFu) : ((bits & 0x7FFFFFu) | 0x800000u);
+    uint64_t millionths;
+    if (e >= 0) {
+        millionths = (m << e) * 1000000u;
     } else {
-        auto r = std::to_chars(text, text + 64, d, std::chars_format::fixed, 6);
-        if (r.ec != std::errc())
-            return MString();
-        n = int(r.ptr - text);
-    }
-    text[n] = 0;
-    if (std::memchr(text, '.', size_t(n))) {
-        while (n > 0) {
-            char c = text[n - 1];
-            if (c == '0') {
-                --n;
-            } else if (c == '.') {
-                --n;
-                break;
-            } else {
-                break;
-            }
+        const uint64_t scaled = m * 1000000u; // below 2^44
+        const int s = -e;
+        if (s > 44) {
+            millionths = 0; // below half a millionth
+        } else {
+            millionths = scaled >> s;
+            const uint64_t rest = scaled & ((uint64_t(1) << s) - 1), half = uint64_t(1) << (s - 1);
+            if (rest > half || (rest == half && (millionths & 1)))
+                ++millionths;
         }
     }
-    if (n == 2 && text[0] == '-' && text[1] == '0')
-        n = 1, text[0] = '0';
-    text[n] = 0;
+    if (millionths == 0) {
+        out[0] = '0';
+        return 1;
+    }
+    // Digits two at a time from a table of the pairs 00..99.
+    static constexpr char Pairs[] = "0001020304050607080910111213141516171819"
+                                    "2021222324252627282930313233343536373839"
+                                    "4041424344454647484950515253545556575859"
+                                    "6061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    int n = 0;
+    if (bits >> 31)
+        out[n++] = '-';
+    uint32_t whole = uint32_t(millionths / 1000000u);
+    uint32_t fraction = uint32_t(millionths - uint64_t(whole) * 1000000u);
+    char digits[10];
+    int k = 10;
+    while (whole >= 100) {
+        const uint32_t pair = whole % 100;
+        whole /= 100;
+        k -= 2;
+        std::memcpy(digits + k, Pairs + 2 * pair, 2);
+    }
+    if (whole >= 10) {
+        k -= 2;
+        std::memcpy(digits + k, Pairs + 2 * whole, 2);
+    } else {
+        digits[--k] = char('0' + whole);
+    }
+    std::memcpy(out + n, digits + k, size_t(10 - k));
+    n += 10 - k;
+    if (fraction) {
+        out[n++] = '.';
+        std::memcpy(out + n, Pairs + 2 * (fraction / 10000), 2);
+        std::memcpy(out + n + 2, Pairs + 2 * (fraction / 100 % 100), 2);
+        std::memcpy(out + n + 4, Pairs + 2 * (fraction % 100), 2);
+        int last = n + 5;
+        while (out[last] == '0')
+            --last;
+        n = last + 1;
+    }
+    return n;
+}
+
+MString MString::FromFloat(float x)
+{
+    char text[FloatTextMax];
+    const int n = FloatText(x, text);
     MString result;
     result.Reserve(65, false);
     for (int i = 0; i < n; ++i)

@@ -103,3 +103,9 @@ size_t ScanReal(std::string_view text, double& value);
 // A real read in double precision as the float the sketch stores; values
 // that are not finite as a float ("1e39") become 0 and never enter the sketch.
 float ToFiniteFloat(double value);
+
+// The text MString::FromFloat gives, as bytes: "%f" with six decimals, its
+// trailing zeros and a bare point removed, "-0" written 0. Writes at most
+// FloatTextMax bytes (no terminator) and returns how many.
+constexpr int FloatTextMax = 64;
+int FloatText(float x, char* out);

@@ -36,15 +36,34 @@ void MMemory::ReportFailure(const char16_t* line)
     DebugOutput(MString(line));
 }
 
+namespace {
+// The advice for the whole pages of the given size inside the block.
+[[maybe_unused]] void AdviseWholePages(void* p, size_t bytes, uintptr_t page, int advice)
+{
+#if defined(__linux__)
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(page - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, advice);
+#endif
+}
+} // namespace
+
 void MMemory::AdviseLargePages(void* p, size_t bytes)
 {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // Only whole large pages inside the block; a smaller block gains nothing.
-    constexpr uintptr_t large = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + large - 1) & ~(large - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(large - 1);
-    if (to > from)
-        madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    AdviseWholePages(p, bytes, uintptr_t(2) << 20, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
+void MMemory::Prefault(void* p, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    AdviseWholePages(p, bytes, 4096, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)bytes;

@@ -25,6 +25,11 @@ void ReportFailure(const char16_t* line);
 // Asks for large pages under a fresh, untouched block, so that filling a
 // big array costs a few page faults instead of one per 4 KB.
 void AdviseLargePages(void* p, size_t bytes);
+// Has the system back the whole pages of a block with memory now (zero, as
+// they would be on first touch), so that a thread filling the block later
+// does not stop for page faults. Leaves the contents alone; safe while
+// other threads use the block. Does nothing where it is not supported.
+void Prefault(void* p, size_t bytes);
 } // namespace MMemory
 
 // A type whose default value is all zero bytes may say so. Its arrays then

@@ -4,10 +4,15 @@
 #include "common/Platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -85,6 +90,19 @@ bool NeedsDecoding(std::u16string_view raw)
 
 bool IsTrimmed(char16_t c) { return c <= 32 || c == 127; }
 
+// A number of a matrix, where "[" and "]" may stick to the numbers
+// ("[1 0 0 1 0 0] concat").
+float NumberWithoutBrackets(std::u16string_view token)
+{
+    if (token.find_first_of(u"[]") == std::u16string_view::npos)
+        return EpsNumber(token);
+    std::u16string stripped;
+    for (char16_t c : token)
+        if (c != u'[' && c != u']')
+            stripped.push_back(c);
+    return EpsNumber(stripped);
+}
+
 // What the reader asks of a line: the token count, numbers and integers from
 // the raw token texts, raw comparisons, decoded tokens (a view valid until
 // the next Token call) and the decoded whole line.
@@ -121,6 +139,12 @@ public:
         return 0;
     }
     MString Line() const { return file_.GetLine(); }
+    float MatrixNumber(int n) { return NumberWithoutBrackets(Token(n)); }
+    void Operands(float* out, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = Number(i);
+    }
     void ForgetOperator() {}
     // The preloaded bytes, if the file is in memory.
     bool Bytes(unsigned char*& data, int64_t& size)
@@ -288,7 +312,25 @@ inline __attribute__((always_inline)) float PaddedNumber(std::string_view raw)
 class ByteLines
 {
 public:
-    explicit ByteLines(MFile& stream) : stream_(stream) {}
+    explicit ByteLines(MFile& stream) : stream_(&stream) {}
+    // Lines of bytes already in memory: the whole file, with the room before
+    // and after it that the tokenizer and the number reader look into.
+    ByteLines(unsigned char* data, int64_t size) : data_(data), capacity_(size), end_(size), fileOffset_(size)
+    {
+        atEnd_ = whole_ = true;
+    }
+    // In memory: the next line is read from byte at, which starts a line.
+    void Seek(int64_t at) { position_ = at; }
+    int64_t Position() const { return position_; }
+    int64_t LineStart() const { return lineStart_; }
+    bool Plain() const { return plain_; }
+    std::string_view RawToken(int n) const { return Raw(n); }
+    float MatrixNumber(int n) { return NumberWithoutBrackets(Token(n)); }
+    void Operands(float* out, int count) const
+    {
+        for (int i = 0; i < count; ++i)
+            out[i] = Number(i);
+    }
     // The window could be had; otherwise the caller reads another way.
     bool Start();
     bool Next();
@@ -398,7 +440,7 @@ private:
     bool ScanQuoted();
     bool EndLine(int64_t i);
 
-    MFile& stream_;
+    MFile* stream_ = nullptr;
     MVector<unsigned char> store_;
     unsigned char* data_ = nullptr; // the window: bytes [0, end_) of the store after its front room
     int64_t capacity_ = 0;
@@ -431,7 +473,7 @@ bool ByteLines::Start()
     data_ = store_.Data() + FrontRoom;
     std::memset(store_.Data(), 0, size_t(FrontRoom));
     capacity_ = WindowSize;
-    fileOffset_ = stream_.Tell();
+    fileOffset_ = stream_->Tell();
     std::memset(data_, '\n', size_t(BackRoom));
     return true;
 }
@@ -462,9 +504,9 @@ bool ByteLines::TopUp()
     }
     const int64_t want = capacity_ - end_;
     int64_t got = want;
-    if (!stream_.Read(data_ + end_, int32_t(want))) {
+    if (!stream_->Read(data_ + end_, int32_t(want))) {
         // A short read stops at the end of the file (or at a fault).
-        got = std::max<int64_t>(0, stream_.Tell() - fileOffset_);
+        got = std::max<int64_t>(0, stream_->Tell() - fileOffset_);
         atEnd_ = true;
     }
     fileOffset_ += got;
@@ -476,15 +518,15 @@ bool ByteLines::TopUp()
 bool ByteLines::Bytes(unsigned char*& data, int64_t& size)
 {
     if (!whole_) {
-        const int64_t total = stream_.GetSize();
+        const int64_t total = stream_->GetSize();
         const int64_t at = fileOffset_ - end_ + position_;
         MVector<unsigned char> all;
         if (total <= 0 || total > INT32_MAX - FrontRoom - BackRoom || at > total ||
             !all.SetSize(int(FrontRoom + total + BackRoom), false))
             return false;
         unsigned char* bytes = all.Data() + FrontRoom;
-        if (!stream_.Seek(0) || !stream_.Read(bytes, int32_t(total))) {
-            stream_.Seek(fileOffset_);
+        if (!stream_->Seek(0) || !stream_->Read(bytes, int32_t(total))) {
+            stream_->Seek(fileOffset_);
             return false;
         }
         std::memset(all.Data(), 0, size_t(FrontRoom));
@@ -631,6 +673,524 @@ bool ByteLines::ScanQuoted()
     return EndLine(i);
 }
 
+// The parallel form of the 8-bit reader, for large files. The rules are
+// sequential (an operator's meaning depends on the definitions before it,
+// a point on the current point and the matrix), but most of the time goes
+// into splitting lines and converting numbers, which depend on nothing but
+// the bytes. So the file is read into memory on several threads, cut at line
+// breaks into chunks, and each chunk is split and its numbers converted by
+// one of several workers into a compact list of line records; the reader
+// runs its rules over the records in file order, on the calling thread, as
+// soon as each chunk is done. A record holds what the rules ask of a plain
+// line: the token count, the operand numbers, the operator's text (an entry
+// of the chunk's small operator list) and the first byte of the line. What
+// else the rules may ask of a line (a matrix, a header key, a decoded token)
+// is answered by splitting that one line again with the single-threaded
+// splitter, and lines with escapes, long lines and comments or definitions
+// are recorded by their place only, so the reader sees exactly the lines and
+// tokens the single-threaded path gives. The one rule that changes bytes
+// ahead of the reader, the cairo rewrite, stops the workers (joined) and the
+// reader goes on from the rewritten bytes with the single-threaded splitter.
+struct ChunkOperator
+{
+    uint64_t text[2]; // the bytes, zeros after them
+    size_t length;
+    std::string_view View() const { return std::string_view(reinterpret_cast<const char*>(text), length); }
+};
+
+// A buffer of records or of bytes, kept for the next chunk when one is done.
+template <typename T>
+struct Spare
+{
+    std::unique_ptr<T[]> data;
+    size_t capacity = 0;
+};
+
+struct RecordChunk
+{
+    // The chunk's lines are the file's bytes [begin, end); the buffer holds
+    // bytes [from, from + held) of the file after room for the look-behind
+    // of the number reader and before 64 line feeds for the tokenizer.
+    Spare<unsigned char> store;
+    int64_t from = 0;
+    int64_t held = 0;
+    int64_t begin = 0;
+    int64_t end = 0;
+    Spare<uint32_t> words;
+    size_t wordCount = 0;
+    std::vector<ChunkOperator> operators;
+    std::atomic<int> ready{0}; // 1 split, 2 failed (the reader goes on alone from begin)
+};
+
+// Record words: a header (token count in bits 0-7, operator in bits 8-15,
+// the line's first byte in bits 16-23, bit 31 for a line kept only by its
+// place), the line's byte offset in the chunk's buffer in two words, and for
+// a plain line one float per operand token.
+constexpr uint32_t RecordRaw = 0x80000000u;
+constexpr int MaxRecordTokens = 14;
+constexpr int64_t FrontRoom = 16;
+constexpr int64_t BackRoom = 64;
+
+// A byte that may start a plain line: no trimmed byte, and none of those
+// that make the reader look at the whole line.
+bool PlainLead(unsigned char c)
+{
+    return c > 32 && c != 127 && c != '%' && c != '/' && c != '<' && c != '&';
+}
+
+class ParallelLines
+{
+public:
+    explicit ParallelLines(const MString& path) : path_(path) {}
+    ~ParallelLines() { Stop(); }
+    ParallelLines(const ParallelLines&) = delete;
+    ParallelLines& operator=(const ParallelLines&) = delete;
+
+    // Starts the workers on a file of size bytes; false when the threads
+    // cannot be had (the caller reads another way).
+    bool Start(int64_t size, int threads);
+    // Waits for the first chunk and guesses from it how many lines the file
+    // has (one element a line at most).
+    int64_t GuessLines();
+    // The workers back this block with memory ahead of the reader's writes.
+    void PrefaultAhead(void* p, size_t bytes)
+    {
+        prefaultBytes_ = bytes;
+        prefault_.store(static_cast<unsigned char*>(p), std::memory_order_release);
+    }
+
+    bool Next();
+    int Count() const { return raw_ ? lines_->Count() : count_; }
+    size_t Size(int n)
+    {
+        if (!raw_ && n == count_ - 1)
+            return op_->length;
+        return Scanned().Size(n);
+    }
+    float Number(int n)
+    {
+        if (!raw_ && n >= 0 && n < count_ - 1)
+            return numbers_[n];
+        return Scanned().Number(n);
+    }
+    float MatrixNumber(int n) { return Scanned().MatrixNumber(n); }
+    void Operands(float* out, int count)
+    {
+        // A fixed-size copy: every record array ends with room for it.
+        if (!raw_ && count <= count_ - 1)
+            std::memcpy(out, numbers_, (MaxRecordTokens - 2) * sizeof(float));
+        else
+            Scanned().Operands(out, count);
+    }
+    int32_t Integer(int n) { return Scanned().Integer(n); }
+    bool RawIs(int n, std::u16string_view text)
+    {
+        if (!raw_ && n == count_ - 1)
+            return op_->View().size() == text.size() && std::equal(text.begin(), text.end(), op_->View().begin());
+        if (!raw_ && n == 0 && !text.empty() && text[0] != lead_)
+            return false;
+        return Scanned().RawIs(n, text);
+    }
+    std::u16string_view Token(int n)
+    {
+        if (!raw_ && n == count_ - 1) {
+            wide_.assign(op_->View().begin(), op_->View().end());
+            return wide_;
+        }
+        return Scanned().Token(n);
+    }
+    int32_t Operator(const MEpsOperatorTable& table, int n)
+    {
+        if (raw_ || n != count_ - 1)
+            return Scanned().Operator(table, n);
+        KnownList& k = known_[opIndex_];
+        if (k.generation != generation_) {
+            k.list = table.Find(op_->View());
+            k.generation = generation_;
+        }
+        return k.list;
+    }
+    void ForgetOperator()
+    {
+        ++generation_;
+        if (lines_)
+            lines_->ForgetOperator();
+    }
+    char16_t Lead() const { return raw_ ? lines_->Lead() : lead_; }
+    bool PlainRecord() const { return !raw_; }
+    MString Line() { return Scanned().Line(); }
+    // The whole file for the cairo rewrite: the workers are stopped, and the
+    // rest of the file is read alone, from the rewritten bytes.
+    bool Bytes(unsigned char*& data, int64_t& size)
+    {
+        if (!sequential_) {
+            Scanned();
+            if (!GoOnAlone(chunk_->from + lines_->Position()))
+                return false;
+        }
+        return lines_->Bytes(data, size);
+    }
+
+private:
+    // The current line as the single-threaded splitter gives it.
+    ByteLines& Scanned()
+    {
+        if (!raw_) {
+            lines_->Seek(lineOffset_);
+            lines_->Next();
+            raw_ = true;
+        }
+        return *lines_;
+    }
+    void Work();
+    bool Split(RecordChunk& out, int chunk);
+    bool WaitFor(int chunk);
+    // From the line starting at byte at on, the file is read on this thread
+    // alone, streaming.
+    bool GoOnAlone(int64_t at);
+    void Stop();
+    template <typename T>
+    Spare<T> Take(std::vector<Spare<T>>& spares, size_t capacity);
+
+    MString path_;
+    int64_t size_ = 0;
+    int64_t blockBytes_ = 1 << 20;
+    int chunkCount_ = 0;
+    std::unique_ptr<RecordChunk[]> chunks_;
+    std::vector<std::thread> workers_;
+    std::atomic<int> nextChunk_{0};
+    std::atomic<int> reading_{0}; // the chunk the reader is on
+    int ahead_ = 16;
+    std::atomic<bool> stop_{false};
+    std::atomic<unsigned char*> prefault_{nullptr};
+    size_t prefaultBytes_ = 0;
+    std::atomic<size_t> nextPrefault_{0};
+    // Buffers the reader is done with, for the workers to fill again: fresh
+    // memory for every chunk cost page faults in the workers and unmapping
+    // in the reader.
+    std::mutex spareLock_;
+    std::vector<Spare<unsigned char>> spareBytes_;
+    std::vector<Spare<uint32_t>> spareWords_;
+
+    // The reader's place.
+    int chunkIndex_ = -1;
+    RecordChunk* chunk_ = nullptr;
+    size_t at_ = 0;
+    std::unique_ptr<ByteLines> chunkLines_; // the current chunk's bytes
+    std::unique_ptr<MFile> stream_;         // reading alone
+    std::unique_ptr<ByteLines> streamLines_;
+    ByteLines* lines_ = nullptr;
+    bool sequential_ = false;
+    bool raw_ = false;
+    int count_ = 0;
+    char16_t lead_ = 0;
+    const ChunkOperator* op_ = nullptr;
+    size_t opIndex_ = 0;
+    const float* numbers_ = nullptr;
+    int64_t lineOffset_ = 0;
+    std::u16string wide_;
+    struct KnownList
+    {
+        uint32_t generation = 0;
+        int32_t list = -1;
+    };
+    KnownList known_[256];
+    uint32_t generation_ = 1;
+};
+
+bool ParallelLines::Start(int64_t size, int threads)
+{
+    if (size <= 0 || size > INT32_MAX - FrontRoom - BackRoom)
+        return false;
+    size_ = size;
+    // Some eight chunks a thread, so that one slow thread holds up little,
+    // but none so small that its records cost more than its lines.
+    blockBytes_ = std::clamp<int64_t>(size / (int64_t(threads + 1) * 8), 4096, 1 << 20);
+    chunkCount_ = int((size + blockBytes_ - 1) / blockBytes_);
+    ahead_ = 2 * threads + 2;
+    chunks_.reset(new (std::nothrow) RecordChunk[size_t(chunkCount_)]);
+    if (!chunks_)
+        return false;
+    try {
+        for (int t = 0; t < threads; ++t)
+            workers_.emplace_back([this] { Work(); });
+    } catch (...) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+template <typename T>
+Spare<T> ParallelLines::Take(std::vector<Spare<T>>& spares, size_t capacity)
+{
+    {
+        std::lock_guard<std::mutex> hold(spareLock_);
+        if (!spares.empty() && spares.back().capacity >= capacity) {
+            Spare<T> s = std::move(spares.back());
+            spares.pop_back();
+            return s;
+        }
+    }
+    return Spare<T>{std::unique_ptr<T[]>(new T[capacity]), capacity};
+}
+
+void ParallelLines::Work()
+{
+    constexpr size_t PrefaultStep = size_t(2) << 20;
+    for (int c; !stop_.load(std::memory_order_relaxed) && (c = nextChunk_.fetch_add(1)) < chunkCount_;) {
+        // No further ahead of the reader than a few chunks a thread, so that
+        // the buffers it is done with come back to be filled again.
+        for (int r; c >= (r = reading_.load(std::memory_order_acquire)) + ahead_;)
+            reading_.wait(r, std::memory_order_acquire);
+        if (stop_.load(std::memory_order_relaxed))
+            break;
+        // The element array, a piece at a time, ahead of the reader.
+        if (unsigned char* p = prefault_.load(std::memory_order_acquire)) {
+            const size_t at = nextPrefault_.fetch_add(PrefaultStep);
+            if (at < prefaultBytes_)
+                MMemory::Prefault(p + at, std::min(PrefaultStep, prefaultBytes_ - at));
+        }
+        // A chunk whose bytes or records cannot be had is left to the reader.
+        RecordChunk& chunk = chunks_[size_t(c)];
+        bool split = false;
+        try {
+            split = Split(chunk, c);
+        } catch (const std::bad_alloc&) {
+            split = false;
+        }
+        chunk.ready.store(split ? 1 : 2, std::memory_order_release);
+        chunk.ready.notify_all();
+    }
+}
+
+// Reads the chunk's bytes (its block, the byte before it and what it takes
+// to reach the line breaks that bound it) and splits its lines into records.
+bool ParallelLines::Split(RecordChunk& out, int chunk)
+{
+    const int64_t blockStart = int64_t(chunk) * blockBytes_, blockEnd = std::min(size_, blockStart + blockBytes_);
+    out.from = std::max<int64_t>(0, blockStart - 1);
+    MFile file(path_, false, false);
+    if (!file.IsOk() || !file.Seek(out.from))
+        return false;
+    int64_t want = std::min(size_ - out.from, blockEnd - out.from + 4096);
+    out.held = 0;
+    // The first line feed at or after file byte at, or -1 when it lies past
+    // what is held.
+    auto lineFeed = [&out](int64_t at) -> int64_t {
+        const int64_t i = at - out.from;
+        if (i >= out.held)
+            return -1;
+        const void* lf = std::memchr(out.store.data.get() + FrontRoom + i, '\n', size_t(out.held - i));
+        return lf ? out.from + (static_cast<const unsigned char*>(lf) - (out.store.data.get() + FrontRoom)) : -1;
+    };
+    for (;;) {
+        const size_t need = size_t(FrontRoom + want + BackRoom);
+        if (!out.store.data || out.store.capacity < need) {
+            Spare<unsigned char> bigger = Take(spareBytes_, std::max(need, size_t(FrontRoom + blockBytes_ + 4096 + BackRoom)));
+            if (out.held)
+                std::memcpy(bigger.data.get(), out.store.data.get(), size_t(FrontRoom + out.held));
+            out.store = std::move(bigger);
+        }
+        unsigned char* data = out.store.data.get() + FrontRoom;
+        std::memset(out.store.data.get(), 0, size_t(FrontRoom));
+        if (!file.Read(data + out.held, int32_t(want - out.held)))
+            return false;
+        out.held = want;
+        std::memset(data + out.held, '\n', size_t(BackRoom));
+        const bool atEnd = out.from + out.held >= size_;
+        int64_t begin = 0, end = size_;
+        bool known = true;
+        if (chunk > 0) {
+            const int64_t lf = lineFeed(blockStart - 1);
+            if (lf >= 0)
+                begin = lf + 1;
+            else if (atEnd)
+                begin = size_;
+            else
+                known = false;
+        }
+        if (known && chunk + 1 < chunkCount_) {
+            const int64_t lf = lineFeed(blockEnd - 1);
+            if (lf >= 0)
+                end = lf + 1;
+            else if (!atEnd)
+                known = false;
+        }
+        if (known) {
+            out.begin = begin;
+            out.end = std::max(begin, end);
+            break;
+        }
+        want = std::min(size_ - out.from, 2 * want); // a line runs on past what is held
+    }
+    if (out.begin >= out.end)
+        return true;
+
+    ByteLines lines(out.store.data.get() + FrontRoom, out.held);
+    lines.Seek(out.begin - out.from);
+    const int64_t end = out.end - out.from;
+    size_t capacity = size_t((out.end - out.begin) / 4) + 64, used = 0;
+    Spare<uint32_t> words = Take(spareWords_, capacity);
+    capacity = words.capacity;
+    int last = -1;
+    while (lines.Position() < end && lines.Next()) {
+        const int n = lines.Count();
+        if (n == 0)
+            continue;
+        // Room for this record and, behind the last one, for the reader's
+        // fixed-size copy of its numbers.
+        if (used + 3 + 2 * MaxRecordTokens > capacity) {
+            Spare<uint32_t> bigger{std::unique_ptr<uint32_t[]>(new uint32_t[2 * capacity]), 2 * capacity};
+            std::memcpy(bigger.data.get(), words.data.get(), used * sizeof(uint32_t));
+            words = std::move(bigger);
+            capacity = words.capacity;
+        }
+        uint32_t* w = words.data.get() + used;
+        const uint64_t at = uint64_t(lines.LineStart());
+        w[1] = uint32_t(at);
+        w[2] = uint32_t(at >> 32);
+        w[0] = RecordRaw;
+        used += 3;
+        const std::string_view first = lines.RawToken(0), op = lines.RawToken(n - 1);
+        if (n > MaxRecordTokens || !lines.Plain() || op.size() > 15 || !PlainLead(static_cast<unsigned char>(first[0])))
+            continue;
+        ChunkOperator o;
+        std::memcpy(o.text, op.data(), 16); // the buffer holds the bytes behind a token
+        if (op.size() < 8) {
+            o.text[0] &= ~(~uint64_t(0) << (8 * op.size()));
+            o.text[1] = 0;
+        } else {
+            o.text[1] &= ~(~uint64_t(0) << (8 * (op.size() - 8)));
+        }
+        o.length = op.size();
+        auto same = [&o](const ChunkOperator& k) { return k.text[0] == o.text[0] && k.text[1] == o.text[1]; };
+        if (last < 0 || !same(out.operators[size_t(last)])) {
+            last = -1;
+            for (size_t k = 0; k < out.operators.size(); ++k)
+                if (same(out.operators[k])) {
+                    last = int(k);
+                    break;
+                }
+            if (last < 0) {
+                if (out.operators.size() >= 256)
+                    continue;
+                out.operators.push_back(o);
+                last = int(out.operators.size() - 1);
+            }
+        }
+        w[0] = uint32_t(n) | uint32_t(last) << 8 | uint32_t(static_cast<unsigned char>(first[0])) << 16;
+        for (int i = 0; i < n - 1; ++i)
+            w[3 + i] = std::bit_cast<uint32_t>(lines.Number(i));
+        used += size_t(n - 1);
+    }
+    out.words = std::move(words);
+    out.wordCount = used;
+    return true;
+}
+
+void ParallelLines::Stop()
+{
+    stop_ = true;
+    reading_.store(INT32_MAX / 2, std::memory_order_release);
+    reading_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+    workers_.clear();
+}
+
+bool ParallelLines::WaitFor(int chunk)
+{
+    RecordChunk& c = chunks_[size_t(chunk)];
+    // A chunk no worker has taken yet (on a busy machine the workers may not
+    // have run at all) is split here rather than waited for.
+    int next = chunk;
+    if (nextChunk_.compare_exchange_strong(next, chunk + 1)) {
+        bool split = false;
+        try {
+            split = Split(c, chunk);
+        } catch (const std::bad_alloc&) {
+            split = false;
+        }
+        c.ready.store(split ? 1 : 2, std::memory_order_release);
+        c.ready.notify_all();
+    }
+    for (int r; (r = c.ready.load(std::memory_order_acquire)) == 0;)
+        c.ready.wait(r, std::memory_order_acquire);
+    return c.ready.load(std::memory_order_acquire) == 1;
+}
+
+int64_t ParallelLines::GuessLines()
+{
+    if (chunkCount_ <= 0 || !WaitFor(0))
+        return 0;
+    const RecordChunk& c = chunks_[0];
+    if (c.end <= c.begin)
+        return 0;
+    int64_t lines = 0;
+    for (size_t i = 0; i < c.wordCount; ++lines)
+        i += (c.words.data[i] & RecordRaw) ? 3 : 3 + size_t((c.words.data[i] & 0xFF) - 1);
+    // A tenth more than the first chunk's rate, for files that thicken.
+    return int64_t(double(lines) * double(size_) / double(c.end - c.begin) * 1.1) + 1000;
+}
+
+bool ParallelLines::GoOnAlone(int64_t at)
+{
+    Stop();
+    sequential_ = true;
+    raw_ = true;
+    stream_ = std::make_unique<MFile>(path_, false, false);
+    streamLines_ = std::make_unique<ByteLines>(*stream_);
+    lines_ = streamLines_.get();
+    return stream_->IsOk() && (at == 0 || stream_->Seek(at)) && streamLines_->Start();
+}
+
+bool ParallelLines::Next()
+{
+    if (sequential_)
+        return lines_->Next();
+    while (!chunk_ || at_ >= chunk_->wordCount) {
+        if (chunk_) {
+            std::lock_guard<std::mutex> hold(spareLock_);
+            if (chunk_->words.data)
+                spareWords_.push_back(std::move(chunk_->words));
+            if (chunk_->store.data)
+                spareBytes_.push_back(std::move(chunk_->store));
+            ++generation_; // its operator list goes too
+        }
+        if (++chunkIndex_ >= chunkCount_)
+            return false;
+        chunk_ = &chunks_[size_t(chunkIndex_)];
+        reading_.store(chunkIndex_, std::memory_order_release);
+        reading_.notify_all();
+        if (!WaitFor(chunkIndex_)) {
+            const int64_t from = chunkIndex_ == 0 ? 0 : chunks_[size_t(chunkIndex_ - 1)].end;
+            return GoOnAlone(from) && lines_->Next();
+        }
+        at_ = 0;
+        if (chunk_->end > chunk_->begin) {
+            chunkLines_ = std::make_unique<ByteLines>(chunk_->store.data.get() + FrontRoom, chunk_->held);
+            lines_ = chunkLines_.get();
+        }
+    }
+    const uint32_t* w = chunk_->words.data.get() + at_;
+    const uint32_t header = w[0];
+    lineOffset_ = int64_t(uint64_t(w[1]) | uint64_t(w[2]) << 32);
+    raw_ = false;
+    if (header & RecordRaw) {
+        at_ += 3;
+        Scanned();
+        return true;
+    }
+    count_ = int(header & 0xFF);
+    opIndex_ = (header >> 8) & 0xFF;
+    op_ = &chunk_->operators[opIndex_];
+    lead_ = char16_t((header >> 16) & 0xFF);
+    numbers_ = reinterpret_cast<const float*>(w + 3);
+    at_ += 3 + size_t(count_ - 1);
+    return true;
+}
+
 // One graphics-state level: the matrix in force and whether a concat set it.
 struct SavedState
 {
@@ -648,10 +1208,20 @@ public:
 private:
     // Token n decoded: the raw text itself unless it holds an escape.
     std::u16string_view Token(int n) { return lines_.Token(n); }
-    float Number(int n) const { return lines_.Number(n); }
+    // The operands of the line being handled, read once (OperatorStep).
+    float Number(int n) const { return operands_[n]; }
     MPoint3 Point2(int first) const { return {Number(first), Number(first + 1), 0.0f}; }
     MPoint3 Point3(int first) const { return {Number(first), Number(first + 1), Number(first + 2)}; }
-    MPoint3 Transform(const MPoint3& p) const { return matrix_.identity ? p : matrix_.Transform(p); }
+    // The point under the matrix: p itself while the matrix is the identity
+    // (no copy: copying the three floats through memory stalled the reader),
+    // else the transformed point, kept in scratch.
+    const MPoint3& Mapped(const MPoint3& p, MPoint3& scratch) const
+    {
+        if (matrix_.identity)
+            return p;
+        scratch = matrix_.Transform(p);
+        return scratch;
+    }
 
     bool HandleLine();
     void CairoStep();
@@ -661,6 +1231,7 @@ private:
     void Concat();
     void ClosePath();
     bool Append(int32_t kind, const MPoint3& point, const MPoint3& roll);
+    bool Add(int32_t kind, const MPoint3& point, const MPoint3& control2, const MPoint3& end, const MPoint3& roll);
     void AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll);
 
     MEpsPath& result_;
@@ -669,13 +1240,14 @@ private:
     MPoint3 current_;
     MMatrix matrix_;
     bool matrixFromConcat_ = false;
-    bool cairo_ = false;
+    bool cairo_ = false; // the creator line was met and the rest rewritten
     // The subpath being built: its start element and its start as read.
     int32_t subpathStart_ = -1;
     int32_t openStart_ = -1; // the one element of kind Start, if any
     MPoint3 subpathStartPoint_;
     SavedState saved_[MaxSaveDepth];
     int saveDepth_ = 0;
+    float operands_[12] = {};
     MString line_;
 };
 
@@ -695,6 +1267,14 @@ bool Reader<Source>::HandleLine()
     int n = lines_.Count();
     if (n == 0)
         return true;
+    // A plain record (its first byte neither '%' nor '/' nor an escape) can
+    // be no end marker, creator line, definition or header key.
+    if constexpr (requires(Source& s) { s.PlainRecord(); }) {
+        if (lines_.PlainRecord()) {
+            OperatorStep(n);
+            return true;
+        }
+    }
     static constexpr std::u16string_view EndOfFile = u"%%EOF", HeaderKey = u"%%Glimmerquay";
     if (n == 1 && lines_.Size(0) == 5 && EqualsIgnoreCase(Token(0), EndOfFile))
         return false;
@@ -732,6 +1312,11 @@ bool Reader<Source>::HandleLine()
 template <typename Source>
 void Reader<Source>::CairoStep()
 {
+    // The rewrite covers the whole rest of the file at once, so a further
+    // creator line has nothing left to do: running it again for each one
+    // made a file of many such lines take the square of its length.
+    if (cairo_)
+        return;
     cairo_ = true;
     unsigned char* data = nullptr;
     int64_t size = 0;
@@ -829,22 +1414,25 @@ bool Reader<Source>::OperatorStep(int n)
     default:
         break;
     }
+    // Every path row takes all the tokens before its operator as numbers.
+    if (n != 3 && n != 4 && n != 7 && n != 10 && n != 13)
+        return false;
+    lines_.Operands(operands_, n - 1);
     if (list == OpMoveTo) {
-        MPoint3 p, roll;
-        MPoint3 transformed;
+        MPoint3 p, roll, scratch;
         if (n == 3) {
             p = Point2(0);
-            transformed = Transform(p);
             roll = flatRoll;
         } else if (n == 4) {
-            p = transformed = Point3(0);
+            p = Point3(0);
         } else if (n == 7) {
-            p = transformed = Point3(0);
+            p = Point3(0);
             roll = Point3(3);
             result_.HasRoll = 1;
         } else {
             return false;
         }
+        const MPoint3& transformed = n == 3 ? Mapped(p, scratch) : p;
         MarkLastStart(StrokedStart);
         if (Append(Start, transformed, roll)) {
             subpathStart_ = openStart_ = result_.ElementCount - 1;
@@ -857,24 +1445,24 @@ bool Reader<Source>::OperatorStep(int n)
     }
     bool relativeLine = list == OpRLineTo;
     if (relativeLine || list == OpLineTo) {
-        MPoint3 e, transformed, roll;
+        MPoint3 e, roll, scratch;
         if (n == 3) {
             e = Point2(0);
             if (relativeLine)
                 e = e + current_;
-            transformed = Transform(e);
             roll = flatRoll;
         } else if (relativeLine) {
             return false;
         } else if (n == 4) {
-            e = transformed = Point3(0);
+            e = Point3(0);
         } else if (n == 7) {
-            e = transformed = Point3(0);
+            e = Point3(0);
             roll = Point3(3);
             result_.HasRoll = 1;
         } else {
             return false;
         }
+        const MPoint3& transformed = n == 3 ? Mapped(e, scratch) : e;
         if (result_.DiffersFromLastEnd(transformed))
             Append(Straight, transformed, roll);
         current_ = e;
@@ -911,9 +1499,10 @@ bool Reader<Source>::OperatorStep(int n)
             return false;
         }
         bool straight = IsCubicStraight(current_, c1, c2, e);
-        MPoint3 c1t = flat ? Transform(c1) : c1;
-        MPoint3 c2t = flat ? Transform(c2) : c2;
-        MPoint3 et = flat ? Transform(e) : e;
+        MPoint3 s1, s2, s3;
+        const MPoint3& c1t = flat ? Mapped(c1, s1) : c1;
+        const MPoint3& c2t = flat ? Mapped(c2, s2) : c2;
+        const MPoint3& et = flat ? Mapped(e, s3) : e;
         // Both kinds of segment are tested at their end point: a curve whose
         // first handle is retracted onto its start is still a segment.
         if (result_.DiffersFromLastEnd(et)) {
@@ -942,26 +1531,18 @@ void Reader<Source>::MarkLastStart(int32_t kind)
 
 // concat replaces the matrix in force. The numbers go into the first three
 // rows, so the translation e f multiplies z and leaves 2D operands where they
-// are; cairo's page flip (d negated) then reads its y-down coordinates as they
-// stand. A concat nested inside a saved level whose matrix itself came from a
-// concat (cairo's "q ... cm ... S Q" around a stroke) is a true affine step
-// applied before the matrix in force, so that path lands where the others do.
+// are. Cairo's page flip ("1 0 0 -1 0 H cm") is taken as it stands: its y-down
+// coordinates come out y-up, the drawing the right way up as it prints, like
+// every other producer's. A concat nested inside a saved level whose matrix
+// itself came from a concat (cairo's "q ... cm ... S Q" around a stroke) is a
+// true affine step applied before the matrix in force, so that path lands
+// where the others do.
 template <typename Source>
 void Reader<Source>::Concat()
 {
     float v[6];
-    for (int i = 0; i < 6; ++i) {
-        std::u16string_view token = Token(i);
-        if (token.find_first_of(u"[]") == std::u16string_view::npos) {
-            v[i] = EpsNumber(token);
-        } else {
-            std::u16string stripped;
-            for (char16_t c : token)
-                if (c != u'[' && c != u']')
-                    stripped.push_back(c);
-            v[i] = EpsNumber(stripped);
-        }
-    }
+    for (int i = 0; i < 6; ++i)
+        v[i] = lines_.MatrixNumber(i);
     bool nested = saveDepth_ > 0 && saveDepth_ <= MaxSaveDepth && saved_[saveDepth_ - 1].fromConcat;
     MMatrix m;
     m.m[0] = v[0];
@@ -976,8 +1557,6 @@ void Reader<Source>::Concat()
     } else {
         m.m[8] = v[4];
         m.m[9] = v[5];
-        if (cairo_)
-            m.m[5] = -v[3];
         m.UpdateIdentityFlag();
         matrix_ = m;
     }
@@ -1001,23 +1580,36 @@ void Reader<Source>::ClosePath()
 template <typename Source>
 bool Reader<Source>::Append(int32_t kind, const MPoint3& point, const MPoint3& roll)
 {
-    MEpsPathElement e;
-    e.Kind = kind;
-    e.Point = point;
-    e.Roll = roll;
-    return result_.Append(e);
+    return Add(kind, point, MPoint3(), MPoint3(), roll);
 }
 
 template <typename Source>
 void Reader<Source>::AppendCubic(const MPoint3& c1, const MPoint3& c2, const MPoint3& end, const MPoint3& roll)
 {
+    Add(Cubic, c1, c2, end, roll);
+}
+
+// The element straight into the room reserved for it, field by field (a
+// copy of the whole record went through a slow block move), or through the
+// growing append.
+template <typename Source>
+bool Reader<Source>::Add(int32_t kind, const MPoint3& point, const MPoint3& control2, const MPoint3& end,
+                         const MPoint3& roll)
+{
+    auto fill = [&](MEpsPathElement& e) {
+        e.Kind = kind;
+        e.Point = point;
+        e.Control2 = control2;
+        e.End = end;
+        e.Roll = roll;
+    };
+    if (result_.ElementCount < result_.Elements.Count()) {
+        fill(result_.Elements[result_.ElementCount++]);
+        return true;
+    }
     MEpsPathElement e;
-    e.Kind = Cubic;
-    e.Point = c1;
-    e.Control2 = c2;
-    e.End = end;
-    e.Roll = roll;
-    result_.Append(e);
+    fill(e);
+    return result_.Append(e);
 }
 
 // A large file gets its element array in one piece: no more than one element
@@ -1030,6 +1622,16 @@ void ReserveForSize(MEpsPath& path, int64_t bytes)
     const int64_t n = bytes / 24;
     if (n > 1000)
         path.Reserve(int32_t(std::min<int64_t>(n, INT32_MAX / 2)));
+}
+
+// How many workers split a file of this size besides the calling thread:
+// none below a few megabytes, where starting them costs more than they save.
+int ParallelThreads(int64_t size)
+{
+    if (size < (4 << 20))
+        return 0;
+    const int cores = int(std::thread::hardware_concurrency());
+    return std::clamp(cores - 1, 0, 7);
 }
 
 void EndFixUps(MEpsPath& r)
@@ -1291,6 +1893,11 @@ void MCairo::BreakAfterOperator(const MString& op)
 
 MEpsPath ReadEpsPath(const MString& path)
 {
+    return ReadEpsPath(path, -1);
+}
+
+MEpsPath ReadEpsPath(const MString& path, int threads)
+{
     MEpsPath result;
     bool wide = false;
     {
@@ -1299,12 +1906,32 @@ MEpsPath ReadEpsPath(const MString& path)
         MTextFile file(path, false, false, Encoding8Bit);
         if (file.IsOk()) {
             MFile& stream = file.GetStream();
+            const int64_t size = stream.GetSize();
+            if (threads < 0)
+                threads = ParallelThreads(size);
             ByteLines lines(stream);
-            if (file.GetEncoding() == Encoding8Bit && lines.Start()) {
-                ReserveForSize(result, stream.GetSize());
-                Reader<ByteLines>(result, lines).Run();
-            } else {
+            if (file.GetEncoding() != Encoding8Bit) {
                 wide = true;
+            } else if (threads > 0) {
+                ParallelLines parallel(path);
+                if (parallel.Start(size, threads)) {
+                    // One element a line at most: the array is had once, as
+                    // large as the first chunk's lines suggest (or one element
+                    // per 24 bytes, if more), of which the part expected to
+                    // be used is backed ahead of the reader.
+                    const int64_t guess = parallel.GuessLines();
+                    if (result.Reserve(int32_t(std::min<int64_t>(std::max(guess, size / 24), INT32_MAX / 2))))
+                        parallel.PrefaultAhead(result.Elements.Data(),
+                                               size_t(std::min<int64_t>(guess, result.Elements.Count())) *
+                                                   sizeof(MEpsPathElement));
+                    Reader<ParallelLines>(result, parallel).Run();
+                } else if (lines.Start()) {
+                    ReserveForSize(result, size);
+                    Reader<ByteLines>(result, lines).Run();
+                }
+            } else if (lines.Start()) {
+                ReserveForSize(result, size);
+                Reader<ByteLines>(result, lines).Run();
             }
         }
         file.Close();
@@ -1323,6 +1950,17 @@ MEpsPath ReadEpsPath(const MString& path)
 
 bool IsCubicStraight(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3)
 {
+    // Most cubics are plainly curved: when the first handle is longer than
+    // 10.05% of the chord, its ratio is above 0.1 whatever the rounding of
+    // the float squares, roots and quotient below (they err by a few parts
+    // in 10^7 while the squares stay well inside the float range), so the
+    // answer is known from the squares alone. NaNs fail the test and take
+    // the full rule, as do chords too short or too long for that range.
+    const double hx = double(p1.x) - p0.x, hy = double(p1.y) - p0.y, hz = double(p1.z) - p0.z;
+    const double cx = double(p3.x) - p0.x, cy = double(p3.y) - p0.y, cz = double(p3.z) - p0.z;
+    const double chordSquared = cx * cx + cy * cy + cz * cz;
+    if (chordSquared >= 1e-30 && chordSquared <= 1e36 && hx * hx + hy * hy + hz * hz > 0.0101 * chordSquared)
+        return false;
     float chord = Length3(p3 - p0);
     if (!(chord > 0.0f))
         return false;

@@ -137,6 +137,10 @@ private:
 
 // Never fails: an unreadable file gives the defaults with no elements.
 MEpsPath ReadEpsPath(const MString& path);
+// The same with a chosen number of threads that split lines ahead of the
+// rules (0 for none, -1 to choose by the file's size as ReadEpsPath does);
+// the elements are the same either way. For tests and benchmarks.
+MEpsPath ReadEpsPath(const MString& path, int threads);
 
 // Both inner control points lie within 10% of the chord from their own end points.
 bool IsCubicStraight(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3);

@@ -4,6 +4,7 @@
 #include "sketch/WNotify.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -156,30 +157,96 @@ void WSketch::SetPoint(int32_t index, WSketchPoint& point, bool amendLast)
     RecordEdit(amendLast);
 }
 
+namespace {
+
+void Extend(BoundingBox& box, const MPoint3& p)
+{
+    box.MinX = std::min(box.MinX, p.x);
+    box.MaxX = std::max(box.MaxX, p.x);
+    box.MinY = std::min(box.MinY, p.y);
+    box.MaxY = std::max(box.MaxY, p.y);
+    box.MinZ = std::min(box.MinZ, p.z);
+    box.MaxZ = std::max(box.MaxZ, p.z);
+}
+
+// The four values lie inside [min, max] by more than any rounding of the
+// curve's evaluation could carry a sample past them. A Bezier curve lies in
+// the hull of its control points, and each de Casteljau step in float moves
+// a sample off the exact curve by a few units in the last place of the
+// largest control value; the margin is far beyond that (2^-16 of it, plus a
+// floor for values so small that products underflow). Compared in double so
+// that the test itself rounds no value across the edge. NaNs never pass.
+bool InsideWithMargin(float a, float b, float c, float d, float min, float max)
+{
+    const double largest = std::max({std::fabs(double(a)), std::fabs(double(b)), std::fabs(double(c)),
+                                     std::fabs(double(d))});
+    const double margin = largest * 0x1p-16 + 0x1p-120;
+    const double low = double(min) + margin, high = double(max) - margin;
+    return double(a) > low && double(b) > low && double(c) > low && double(d) > low && double(a) < high &&
+           double(b) < high && double(c) < high && double(d) < high;
+}
+
+// The four values are one and the same zero: then so is every sample (each
+// step mixes zeros of one sign), which the box already holds from the
+// segment's start. Flat drawings and traced pictures lie in z = 0, on the
+// box's very edge, where no margin can be had.
+bool SameZero(float a, float b, float c, float d)
+{
+    const uint32_t x = std::bit_cast<uint32_t>(a);
+    return (x & 0x7FFFFFFFu) == 0 && std::bit_cast<uint32_t>(b) == x && std::bit_cast<uint32_t>(c) == x &&
+           std::bit_cast<uint32_t>(d) == x;
+}
+
+bool Unchanging(float a, float b, float c, float d, float min, float max, bool startInBox)
+{
+    return InsideWithMargin(a, b, c, d, min, max) || (startInBox && SameZero(a, b, c, d));
+}
+
+} // namespace
+
+// Every sample of a segment lies within its control points' hull, so a
+// segment whose control points sit well inside a box known to lie within
+// the result cannot move the result: its samples are never taken. Such a
+// box is that of the points alone (every segment's last sample is its end
+// point exactly), grown by the samples taken so far. A skipped sample lies
+// strictly inside the result, so it could not even have decided which of two
+// equal extremes (0 and -0) the box keeps; a coordinate that is one zero
+// throughout repeats the start's own value. The box is the same, bit for
+// bit, as sampling every segment.
 BoundingBox WSketch::GetBounds() const
 {
     BoundingBox box;
     if (PointCount <= 0 || Points.IsEmpty())
         return box;
-    auto extend = [&box](const MPoint3& p) {
-        box.MinX = std::min(box.MinX, p.x);
-        box.MaxX = std::max(box.MaxX, p.x);
-        box.MinY = std::min(box.MinY, p.y);
-        box.MaxY = std::max(box.MaxY, p.y);
-        box.MinZ = std::min(box.MinZ, p.z);
-        box.MaxZ = std::max(box.MaxZ, p.z);
-    };
     const MPoint3& first = Points[0].Position;
     box = {first.x, first.x, first.y, first.y, first.z, first.z};
+    BoundingBox known = box;
+    for (int32_t k = 0; k < PointCount; ++k) {
+        const WSketchPoint& p = Points[k];
+        if (p.Kind == Move || p.Kind == Line || p.Kind == Curve)
+            Extend(known, p.Position);
+    }
     for (int32_t k = 0; k < PointCount; ++k) {
         const WSketchPoint& p = Points[k];
         if (p.Kind == Move || p.Kind == Line || (p.Kind == Curve && k == 0)) {
-            extend(p.Position);
+            Extend(box, p.Position);
         } else if (p.Kind == Curve) {
             const WSketchPoint& q = Points[k - 1];
-            int32_t n = CubicSampleCount(CubicLengthEstimate(q.Position, q.HandleOut, p.HandleIn, p.Position));
-            for (int32_t s = 1; s <= n; ++s)
-                extend(CubicPoint(q.Position, q.HandleOut, p.HandleIn, p.Position, float(s) / float(n)));
+            const MPoint3 &c0 = q.Position, &c1 = q.HandleOut, &c2 = p.HandleIn, &c3 = p.Position;
+            // The start is in the box when point k - 1 extended it.
+            const bool startInBox = k == 1 || q.Kind == Move || q.Kind == Line || q.Kind == Curve;
+            if (Unchanging(c0.x, c1.x, c2.x, c3.x, known.MinX, known.MaxX, startInBox) &&
+                Unchanging(c0.y, c1.y, c2.y, c3.y, known.MinY, known.MaxY, startInBox) &&
+                Unchanging(c0.z, c1.z, c2.z, c3.z, known.MinZ, known.MaxZ, startInBox)) {
+                Extend(box, c3); // its last sample, exactly
+                continue;
+            }
+            int32_t n = CubicSampleCount(CubicLengthEstimate(c0, c1, c2, c3));
+            for (int32_t s = 1; s <= n; ++s) {
+                const MPoint3 sample = CubicPoint(c0, c1, c2, c3, float(s) / float(n));
+                Extend(box, sample);
+                Extend(known, sample);
+            }
         }
     }
     return box;

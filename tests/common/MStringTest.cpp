@@ -1,10 +1,13 @@
 #include "common/MString.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/ReferenceFloatText.h"
 
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <clocale>
 #include <cstdlib>
 #include <cmath>
@@ -45,6 +48,43 @@ TEST(MStringTest, FromFloatTable)
     for (const Case& c : cases)
         EXPECT_EQ(U8(MString::FromFloat(c.x)), c.text) << c.x;
     EXPECT_EQ(U8(MString::FromFloat(INFINITY)), "inf");
+}
+
+TEST(MStringTest, FloatTextMatchesTheGeneralFormatter)
+{
+    char text[FloatTextMax];
+    auto check = [&text](uint32_t bits) {
+        const float x = std::bit_cast<float>(bits);
+        const std::string quick(text, size_t(FloatText(x, text)));
+        if (quick != ReferenceFloatText(x)) {
+            ADD_FAILURE() << std::hex << bits << ": " << quick << " vs " << ReferenceFloatText(x);
+            return false;
+        }
+        return true;
+    };
+    // Every float of three whole binades, where the sixth decimal falls
+    // between representable values and ties occur (2^-7 is 0.0078125), both
+    // signs; the top binade of the quick path's range and the step past it.
+    for (uint32_t start : {0x3C000000u, 0x3F800000u})
+        for (uint32_t m = 0; m < (1u << 23); ++m)
+            if (!check(start + m) || (m % 7 == 0 && !check(0x80000000u | (start + m))))
+                return;
+    for (uint32_t m = 0; m < (1u << 23); m += 97)
+        if (!check(0x4F000000u + m))
+            return;
+    // Random bit patterns over the whole range, the smallest numbers and
+    // every special value.
+    uint32_t seed = 99;
+    for (int i = 0; i < 3000000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        if (!check(seed))
+            return;
+    }
+    for (uint32_t bits = 0; bits < 100000; ++bits)
+        if (!check(bits) || !check(bits | 0x80000000u))
+            return;
+    for (uint32_t bits : {0x7F800000u, 0xFF800000u, 0x7FC00000u, 0xFFC00000u, 0x7F7FFFFFu, 0x4F7FFFFFu, 0x4F800000u})
+        check(bits);
 }
 
 // Sets a locale whose decimal separator is a comma. When none is installed,

@@ -242,6 +242,46 @@ TEST(EpsReaderTest, NumberTexts)
     ExpectEnds(p, {{Start, {0, 5, 0}}, {Straight, {10, 0, 0}}});
 }
 
+// The rule as it stands, for checking the quick answer for plainly curved
+// cubics against it.
+bool StraightByTheRule(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3)
+{
+    float chord = Length3(p3 - p0);
+    if (!(chord > 0.0f))
+        return false;
+    if (!(Length3(p1 - p0) / chord < 0.1f))
+        return false;
+    return Length3(p2 - p3) / chord < 0.1f;
+}
+
+TEST(EpsReaderTest, IsCubicStraightAnswersAsTheRuleOnRandomCubics)
+{
+    // Handles around the 10% boundary, at every scale from the tiny to the
+    // huge, and NaNs and infinities.
+    uint32_t seed = 21;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int straight = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const float scale = std::ldexp(1.0f, int(next(260)) - 130);
+        auto coordinate = [&]() { return (float(next(20001)) - 10000.0f) * 1e-4f * scale; };
+        MPoint3 p0{coordinate(), coordinate(), coordinate()}, p3{coordinate(), coordinate(), coordinate()};
+        const float reach = float(next(3000)) * 1e-4f; // handle length against the chord, 0 to 0.3
+        const MPoint3 d = p3 - p0;
+        MPoint3 p1 = p0 + MPoint3{d.y, -d.x, d.z} * reach, p2 = p3 - d * (reach * 0.5f);
+        if (next(500) == 0)
+            p1.x = next(2) ? NAN : INFINITY;
+        if (next(500) == 0)
+            p3.y = -INFINITY;
+        const bool want = StraightByTheRule(p0, p1, p2, p3);
+        ASSERT_EQ(IsCubicStraight(p0, p1, p2, p3), want) << i;
+        straight += want;
+    }
+    EXPECT_GT(straight, 10000);
+}
+
 TEST(EpsReaderTest, IsCubicStraightAtTenPercent)
 {
     const MPoint3 a{0, 0, 0}, b{100, 0, 0};
@@ -364,33 +404,59 @@ const char* const CairoPage = "%!PS-Adobe-3.0 EPSF-3.0\n"
 
 TEST(EpsReaderTest, CairoRewriteAndPageFlip)
 {
+    // The page flip is taken as it stands (its translation aside): cairo's
+    // y-down numbers come out mirrored into y-up, the page as it prints.
     MEpsPath p = Read(CairoPage);
     ExpectEnds(p, {{StrokedStart, {0, 0, 0}},
                    {Straight, {10, 0, 0}},
-                   {Straight, {10, 10, 0}},
+                   {Straight, {10, -10, 0}},
                    {Straight, {0, 0, 0}},   // from "h"
                    {FilledStart, {0, 0, 0}}, // cairo's "0 0 m f" after the closed path
-                   {StrokedStart, {120, 20, 0}},
-                   {Cubic, {180, 50, 0}},
-                   {StrokedStart, {100, 90, 0}},
-                   {Straight, {190, 90, 0}}});
+                   {StrokedStart, {120, -20, 0}},
+                   {Cubic, {180, -50, 0}},
+                   {StrokedStart, {100, -90, 0}},
+                   {Straight, {190, -90, 0}}});
     EXPECT_EQ(p.Solid, 1);
-    // The nested stroke keeps its own scale for every control point, and the
-    // paths after it are read under the page matrix again.
-    EXPECT_FLOAT_EQ(p.Elements[6].Control2.y, 80.0f);
-    EXPECT_FLOAT_EQ(p.Elements[6].Point.y, 20.0f);
+    // The nested stroke keeps its own scale for every control point, under
+    // the page's flip like everything else, and the paths after it are read
+    // under the page matrix again.
+    EXPECT_FLOAT_EQ(p.Elements[6].Control2.y, -80.0f);
+    EXPECT_FLOAT_EQ(p.Elements[6].Point.y, -20.0f);
 }
 
-TEST(EpsReaderTest, CairoMatrixFlipIsUndone)
+TEST(EpsReaderTest, CairoPageFlipMirrorsLikeAnyOtherFile)
 {
-    // After the cm definition, the page flip gives the identity in the first
-    // two rows and keeps 842 in the z row: 2D operands come out as they stand.
-    MEpsPath p = Read("%%Creator: cairo 1.16.0\n/cm { 6 array astore concat } bind def\n"
-                      "1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
-    ExpectEnds(p, {{Start, {5, 7, 0}}, {Straight, {6, 8, 0}}});
-    // Without the creator line the same matrix mirrors.
-    MEpsPath plain = Read("/cm { 6 array astore concat } bind def\n1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
-    ExpectEnds(plain, {{Start, {5, -7, 0}}, {Straight, {6, -8, 0}}});
+    // The same matrix reads the same with or without the creator line: the
+    // translation in the z row leaves 2D operands in place, the -1 mirrors.
+    for (const char* creator : {"%%Creator: cairo 1.16.0\n", ""}) {
+        MEpsPath p = Read(std::string(creator) + "/cm { 6 array astore concat } bind def\n"
+                                                 "1 0 0 -1 0 842 cm\n5 7 moveto\n6 8 lineto\n");
+        ExpectEnds(p, {{Start, {5, -7, 0}}, {Straight, {6, -8, 0}}});
+    }
+}
+
+TEST(EpsReaderTest, ManyCreatorLinesRewriteOnce)
+{
+    // Every creator line after the first changes nothing: the page reads as
+    // with one, and the rewrite runs once (a rerun per line took the square
+    // of the file's length). Lines of the same page with and without repeats:
+    std::string page = CairoPage;
+    const size_t setup = page.find("%%EndPageSetup");
+    std::string repeated = page.substr(0, setup);
+    for (int i = 0; i < 3000; ++i)
+        repeated += "%%Creator: cairo 1.16.0 (https://cairographics.org)\n";
+    repeated += page.substr(setup);
+    const size_t body = repeated.find("showpage");
+    for (int i = 0; i < 3000; ++i)
+        repeated.insert(body, "%%Creator: cairo 1.16.0\n");
+    MEpsPath one = Read(page, "one.eps");
+    MEpsPath many = Read(repeated, "many.eps");
+    ASSERT_EQ(many.ElementCount, one.ElementCount);
+    for (int32_t i = 0; i < one.ElementCount; ++i) {
+        const MEpsPathElement &a = one.Elements[i], &b = many.Elements[i];
+        ASSERT_EQ(a.Kind, b.Kind) << i;
+        ASSERT_TRUE(a.Point == b.Point && a.Control2 == b.Control2 && a.End == b.End && a.Roll == b.Roll) << i;
+    }
 }
 
 TEST(EpsReaderTest, CairoOneLineRewrite)
@@ -781,6 +847,75 @@ TEST(EpsReaderTest, LongFilesAndLongLinesSplitLikeTheTextFile)
         EXPECT_GT(eight.ElementCount, 1000) << f;
         ExpectSamePath(eight, wide, "file " + std::to_string(f));
     }
+}
+
+// Reads the same file with the lines split on one thread and on several.
+void ExpectSameOnAnyThreads(const std::string& text, const std::string& what)
+{
+    const std::string path = MakeTestFolder("eps") + "/threads.eps";
+    WriteBytes(path, text);
+    const MString p = MString::FromUtf8(path);
+    const MEpsPath one = ReadEpsPath(p, 0);
+    for (int threads : {1, 3, 7}) {
+        const MEpsPath many = ReadEpsPath(p, threads);
+        const std::string how = what + " on " + std::to_string(threads) + " threads";
+        ExpectSamePath(one, many, how);
+        EXPECT_EQ(one.Centre, many.Centre) << how;
+        EXPECT_EQ(one.Scale, many.Scale) << how;
+        EXPECT_EQ(one.MaxLinesPerCurve, many.MaxLinesPerCurve) << how;
+    }
+}
+
+TEST(EpsReaderTest, SplittingOnSeveralThreadsReadsTheSameElements)
+{
+    // Files of many small chunks: token soups with every kind of line the
+    // rules treat apart (definitions, header keys, escapes, quotes, stray
+    // bytes, %%EOF, concat), a creator line in the middle so that the cairo
+    // rewrite changes the bytes ahead while the workers split them, lines
+    // longer than a chunk, files of lone CR breaks, and our own files.
+    uint32_t seed = 11;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) % n;
+    };
+    for (int round = 0; round < 24; ++round) {
+        std::string text;
+        while (text.size() < 150000) {
+            std::string soup = RandomEps(seed, false);
+            if (round % 4 != 3) { // the end marker stops a file early, so only some keep it
+                for (size_t at; (at = soup.find("%%EOF")) != std::string::npos;)
+                    soup.replace(at, 5, "%%EO");
+            }
+            text += soup;
+        }
+        if (round % 3 == 1)
+            text.insert(text.size() / 2, "\n%%Creator: cairo 1.16\n%%EndPageSetup\n");
+        if (round % 6 == 2)
+            text.insert(text.size() / 3, std::string(40000 + next(20000), ' ') + "1 2 moveto\n");
+        if (round % 8 == 5)
+            for (char& c : text)
+                if (c == '\n')
+                    c = '\r';
+        ExpectSameOnAnyThreads(text, "soup " + std::to_string(round));
+    }
+    // Our own layout, large enough to be read on several threads unasked.
+    std::string own = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%Glimmerquay Centre N\r\n%%Glimmerquay MaxLinesPerCurve 7\r\n"
+                      "gsave\r\n1 1 scale\r\n";
+    while (own.size() < (5u << 20)) {
+        own += std::to_string(next(1000)) + "." + std::to_string(next(1000)) + " " + std::to_string(next(100)) +
+               " moveto\r\n";
+        for (int i = 0; i < 40; ++i) {
+            for (int k = 0; k < (i % 3 ? 6 : 2); ++k)
+                own += std::to_string(int(next(2000)) - 1000) + "." + std::to_string(next(100)) + " ";
+            own += i % 3 ? "curveto\r\n" : "lineto\r\n";
+        }
+        own += next(2) ? "0 setgray\r\n2 setlinewidth stroke\r\n" : "closepath\r\nfill\r\n";
+    }
+    own += "grestore\r\n%%EOF\r\n";
+    ExpectSameOnAnyThreads(own, "own file");
+    const std::string path = MakeTestFolder("eps") + "/own.eps";
+    WriteBytes(path, own);
+    ExpectSamePath(ReadEpsPath(MString::FromUtf8(path), 0), ReadEpsPath(MString::FromUtf8(path)), "own file, unasked");
 }
 
 TEST(EpsReaderTest, CairoRewriteReachesTheEndOfALongFile)

@@ -184,24 +184,24 @@ TEST_F(ProducerTest, CairoEpsImports)
     ASSERT_TRUE(run.started);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 
-    // In cairo's own units, as they stand: the stroke drawn under its own
-    // matrix lands where cairo put it, and the line drawn after it is not
-    // scaled or mirrored.
+    // Where a point of cairo's page (y down, 100 high) lands as printed (y
+    // up), less the page flip's translation, which 2D operands ignore.
+    auto printed = [](float x, float y) { return MPoint3{x, (100.0f - y) - 100.0f, 0.0f}; };
+    // The stroke drawn under its own matrix keeps its place among the
+    // others, and the line drawn after it is neither scaled nor moved.
     MEpsPath path = ReadEpsPath(MString::FromUtf8(file));
     bool nestedCurve = false, line = false;
     for (int32_t i = 1; i < path.ElementCount; ++i) {
         const MEpsPathElement& e = path.Elements[i];
         const MEpsPathElement& before = path.Elements[i - 1];
-        if (e.Kind == Cubic && Coincide3(before.Point, {120, 20, 0})) {
+        if (e.Kind == Cubic && Coincide3(before.Point, printed(120, 20))) {
             nestedCurve = true;
-            EXPECT_NEAR(e.Control2.x, 160, 1e-3);
-            EXPECT_NEAR(e.Control2.y, 80, 1e-3);
-            EXPECT_NEAR(e.End.x, 180, 1e-3);
-            EXPECT_NEAR(e.End.y, 50, 1e-3);
+            EXPECT_TRUE(Coincide3(e.Control2, printed(160, 80)));
+            EXPECT_TRUE(Coincide3(e.End, printed(180, 50)));
         }
-        if (e.Kind == Straight && Coincide3(e.Point, {190, 90, 0})) {
+        if (e.Kind == Straight && Coincide3(e.Point, printed(190, 90))) {
             line = true;
-            EXPECT_TRUE(Coincide3(before.Point, {100, 90, 0}));
+            EXPECT_TRUE(Coincide3(before.Point, printed(100, 90)));
         }
     }
     EXPECT_TRUE(nestedCurve);
@@ -213,6 +213,32 @@ TEST_F(ProducerTest, CairoEpsImports)
     EXPECT_EQ(Curves(), 4);
     EXPECT_EQ(ClosedCurves(), 2);
     EXPECT_TRUE(settings.SaveSolid);
+
+    // Opened the right way up. The triangle's long horizontal side is its
+    // top on the page, with the right angle at its upper right; the round
+    // shape stands above the line, as they print.
+    std::vector<std::vector<MPoint3>> curves;
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        if (sketch.Points[i].Kind == Move)
+            curves.emplace_back();
+        curves.back().push_back(sketch.Points[i].Position);
+    }
+    ASSERT_EQ(curves.size(), 4u);
+    const std::vector<MPoint3>& triangle = curves[0];
+    ASSERT_EQ(triangle.size(), 4u);
+    const MPoint3 &a = triangle[0], &b = triangle[1], &c = triangle[2]; // (10,10), (90,10), (90,90) on the page
+    EXPECT_NEAR(a.y, b.y, 1e-3);
+    EXPECT_GT(a.y, c.y + 10.0f);
+    EXPECT_LT(a.x, b.x);
+    EXPECT_NEAR(b.x, c.x, 1e-3);
+    Box round, straight;
+    for (const MPoint3& q : curves[2])
+        round.Add(q);
+    for (const MPoint3& q : curves[3])
+        straight.Add(q);
+    ASSERT_EQ(curves[3].size(), 2u);
+    EXPECT_GT(round.minY, straight.maxY + 10.0f);
+    EXPECT_GT(a.y, straight.maxY + 10.0f);
 }
 
 } // namespace

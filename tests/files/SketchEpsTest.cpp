@@ -2,9 +2,11 @@
 
 #include "sketch/WSettings.h"
 #include "tests/sketch/SketchFixture.h"
+#include "tests/support/ReferenceFloatText.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -276,6 +278,133 @@ TEST_F(SketchEpsTest, FailuresLeaveModifiedAndReportFalse)
     LoadSquare();
     EXPECT_TRUE(SaveSketchEps(sketch, MString::FromUtf8(folder + "/Keep.eps")));
     EXPECT_EQ(ReadBytes(folder + "/Keep.eps"), SquareFile);
+}
+
+} // namespace
+
+namespace {
+
+// The file as the writer composed it before it formatted numbers into bytes:
+// every number through the general formatter, line by line, from the
+// cleaned-up sketch and the save options.
+std::string ReferenceFile(const WSketch& sketch, const WSettings& settings)
+{
+    std::string out;
+    auto line = [&out](const std::string& l) { out += l + "\r\n"; };
+    const BoundingBox b = sketch.GetBounds();
+    line("%!PS-Adobe-3.0 EPSF-3.0");
+    line("%%Creator: Tamberlind Software Quandorexis");
+    line(std::string("%%Glimmerquay Centre ") + (settings.SaveCentre ? "Y" : "N"));
+    line(std::string("%%Glimmerquay Scale ") + (settings.SaveNormalizeSize ? "Y" : "N"));
+    if (settings.MaxLinesPerCurve > 0)
+        line("%%Glimmerquay MaxLinesPerCurve " + std::to_string(settings.MaxLinesPerCurve));
+    line("%%LanguageLevel: 2");
+    line("%%BoundingBox: " + ReferenceFloatText(b.MinX - 10.0f) + " " + ReferenceFloatText(b.MinY - 10.0f) + " " +
+         ReferenceFloatText(b.MaxX + 10.0f) + " " + ReferenceFloatText(b.MaxY + 10.0f));
+    for (const char* l : {"%%Pages: 1", "%%EndComments", "%%Page: 1 1", "gsave", "1 1 scale"})
+        line(l);
+    const bool roll = settings.SaveRoll, withZ = !IsSketch2D(sketch) || roll;
+    std::string numbers;
+    auto point = [&numbers, withZ](const MPoint3& p, bool z) {
+        numbers += ReferenceFloatText(p.x) + " " + ReferenceFloatText(p.y) + " ";
+        if (z || withZ)
+            numbers += ReferenceFloatText(p.z) + " ";
+    };
+    auto ending = [&line, &settings] {
+        line(settings.SaveSolid ? "closepath" : "0 setgray");
+        line(settings.SaveSolid ? "fill" : "2 setlinewidth stroke");
+    };
+    bool segment = false;
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        const WSketchPoint& p = sketch.Points[i];
+        numbers.clear();
+        std::string op;
+        if (p.Kind == Move) {
+            if (segment)
+                ending();
+            op = "moveto";
+        } else if (p.Kind == Line) {
+            op = "lineto";
+            segment = true;
+        } else if (p.Kind == Curve && i > 0) {
+            point(sketch.Points[i - 1].HandleOut, false);
+            point(p.HandleIn, false);
+            op = "curveto";
+            segment = true;
+        } else {
+            continue;
+        }
+        point(p.Position, false);
+        if (roll)
+            point(p.Roll, true);
+        line(numbers + op);
+    }
+    if (segment)
+        ending();
+    line("grestore");
+    line("%%EOF");
+    return out;
+}
+
+TEST_F(SketchEpsTest, LargeSketchesWriteTheSameBytesAsTheGeneralFormatter)
+{
+    // Curves of lines and cubics over every scale of number: whole numbers,
+    // halves at the seventh decimal, values below a millionth, large values
+    // past the quick formatter's range, negative zeros; flat and lifted,
+    // with and without roll, outlines and solids, small and large.
+    uint32_t seed = 5;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) % n;
+    };
+    auto value = [&next]() -> float {
+        switch (next(8)) {
+        case 0:
+            return float(int(next(2001)) - 1000);
+        case 1:
+            return float(int(next(1000)) - 500) * 0.0078125f;
+        case 2:
+            return float(int(next(2001)) - 1000) * 1e-7f;
+        case 3:
+            return std::ldexp(float(next(1 << 20)), int(next(40)) - 10) * (next(2) ? 1.0f : -1.0f);
+        case 4:
+            return -0.0f;
+        default:
+            return float(int(next(2000001)) - 1000000) * 0.001f + float(next(1000)) * 1e-6f;
+        }
+    };
+    for (int round = 0; round < 8; ++round) {
+        const bool flat = round % 2 == 0, solid = round == 4 || round == 6;
+        settings.SaveRoll = round == 3 || round == 5;
+        settings.SaveSolid = solid;
+        std::vector<WSketchPoint> points;
+        // The last sketches are large enough to be formatted in ranges on
+        // several threads.
+        for (int c = 0; c < (round >= 6 ? 800 : 40); ++c) {
+            const int n = 3 + int(next(60));
+            for (int i = 0; i < n; ++i) {
+                WSketchPoint p = Pt(i == 0 ? Move : next(2) ? Line : Curve, value(), value(), flat ? 0.0f : value());
+                p.HandleIn = {value(), value(), flat ? 0.0f : value()};
+                p.HandleOut = {value(), value(), flat ? 0.0f : value()};
+                p.Roll = {value(), value(), value()};
+                if (flat)
+                    p.Roll.x = p.Roll.y = 0.0f;
+                points.push_back(p);
+            }
+            if (solid) {
+                WSketchPoint close = points[points.size() - size_t(n)];
+                close.Kind = Line;
+                points.push_back(close);
+            }
+        }
+        ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+        std::copy(points.begin(), points.end(), sketch.Points.begin());
+        sketch.PointCount = int32_t(points.size());
+        const std::string written = Save("Random" + std::to_string(round));
+        ASSERT_FALSE(written.empty()) << round;
+        ASSERT_GT(sketch.PointCount, 1000) << round; // the clean-up left the sketch as it was made
+        EXPECT_EQ(written, ReferenceFile(sketch, settings)) << round;
+    }
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include "common/MGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -291,6 +294,88 @@ TEST_F(SketchTest, BoundsOfLinesAndOfABulgingBezier)
     EXPECT_NEAR(b.MaxY, 30.0f, 0.01f);
     EXPECT_EQ(b.MinY, 0.0f);
     EXPECT_EQ(b.MaxX, 100.0f);
+}
+
+// The box as sampling every segment in full gives it.
+BoundingBox FullySampledBounds(const WSketch& sketch)
+{
+    BoundingBox box;
+    if (sketch.PointCount <= 0)
+        return box;
+    auto extend = [&box](const MPoint3& p) {
+        box.MinX = std::min(box.MinX, p.x);
+        box.MaxX = std::max(box.MaxX, p.x);
+        box.MinY = std::min(box.MinY, p.y);
+        box.MaxY = std::max(box.MaxY, p.y);
+        box.MinZ = std::min(box.MinZ, p.z);
+        box.MaxZ = std::max(box.MaxZ, p.z);
+    };
+    const MPoint3& first = sketch.Points[0].Position;
+    box = {first.x, first.x, first.y, first.y, first.z, first.z};
+    for (int32_t k = 0; k < sketch.PointCount; ++k) {
+        const WSketchPoint& p = sketch.Points[k];
+        if (p.Kind == Move || p.Kind == Line || (p.Kind == Curve && k == 0)) {
+            extend(p.Position);
+        } else if (p.Kind == Curve) {
+            const WSketchPoint& q = sketch.Points[k - 1];
+            int32_t n = CubicSampleCount(CubicLengthEstimate(q.Position, q.HandleOut, p.HandleIn, p.Position));
+            for (int32_t s = 1; s <= n; ++s)
+                extend(CubicPoint(q.Position, q.HandleOut, p.HandleIn, p.Position, float(s) / float(n)));
+        }
+    }
+    return box;
+}
+
+TEST_F(SketchTest, BoundsAreThoseOfSamplingEverySegment)
+{
+    // Sketches where most segments lie inside the box and some touch or
+    // cross it: collinear handles on the box's edges, curves flat in one
+    // coordinate, flat drawings in z = 0, zeros of both signs, tiny and huge
+    // values, NaNs and points of unknown kinds. The box must match bit for bit.
+    uint32_t seed = 3;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return (seed >> 16) % n;
+    };
+    auto value = [&next](int style) -> float {
+        switch (style) {
+        case 0:
+            return float(int(next(201)) - 100);
+        case 1:
+            return float(int(next(3)) - 1) * 100.0f; // on the edges of the box or its middle
+        case 2:
+            return next(2) ? 0.0f : -0.0f;
+        case 3:
+            return std::ldexp(float(int(next(2001)) - 1000), -140 + int(next(20)));
+        case 4:
+            return float(int(next(2001)) - 1000) * 1e35f;
+        default:
+            return next(50) ? float(int(next(20001)) - 10000) * 0.01f : NAN;
+        }
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int style = round % 6;
+        std::vector<WSketchPoint> points;
+        const int n = 2 + int(next(300));
+        for (int i = 0; i < n; ++i) {
+            WSketchPoint p = Pt(PointKind(i == 0 ? next(3) : next(40) == 0 ? 7 : next(3)), value(style),
+                                value(style), value(style));
+            p.HandleIn = {value(style), value(style), value(style)};
+            p.HandleOut = {value(style), value(style), value(style)};
+            if (next(4) == 0) // a flat coordinate shared by the whole segment
+                p.HandleIn.y = p.HandleOut.y = p.Position.y;
+            if (round % 5 < 2) { // a flat drawing: z zero throughout, of either sign
+                const float zero = round % 5 == 0 || next(8) ? 0.0f : -0.0f;
+                p.Position.z = p.HandleIn.z = p.HandleOut.z = zero;
+            }
+            points.push_back(p);
+        }
+        ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+        std::copy(points.begin(), points.end(), sketch.Points.begin());
+        sketch.PointCount = int32_t(points.size());
+        const BoundingBox got = sketch.GetBounds(), want = FullySampledBounds(sketch);
+        ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << round;
+    }
 }
 
 TEST(WSketchPointTest, CubicPointMatchesBezierPoint)
