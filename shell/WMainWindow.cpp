@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenuBar>
@@ -170,18 +171,19 @@ bool WMainWindow::CloseRequest()
 
 void WMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (closing_) {
-        event->accept();
-        return;
+    if (!closing_) {
+        // The window's own close button: the same close request.
+        if (!AskSaveChanges()) {
+            event->ignore();
+            return;
+        }
+        SaveWindowLayout();
+        closing_ = true;
     }
-    // The window's own close button: the same close request.
-    if (!AskSaveChanges()) {
-        event->ignore();
-        return;
-    }
-    SaveWindowLayout();
-    closing_ = true;
     event->accept();
+    // The main window's end is the program's end, whatever tool windows are
+    // still on the screen (they would keep Qt's last-window rule waiting).
+    QCoreApplication::exit(0);
 }
 
 void WMainWindow::RenderNow()
