@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The installed program, started from its DESTDIR with a sketch on its command
+# line (run inside xvfb-run): it finds its Media in share/quandorexis (the
+# Mode window's skin, the default folders), opens the sketch, closes when the
+# user closes it, and writes nothing but its settings file in the user's data
+# folder.
+set -euo pipefail
+check=$1
+root=$check/root
+run=$check/run
+source "$(dirname "$0")/../../desktop/xsession.sh"
+
+rm -rf "$run"
+mkdir -p "$run/home" "$run/tmp" "$run/runtime"
+chmod 700 "$run/runtime"
+sketch="$run/Square loop.eps"
+printf '%s\r\n' '%!PS-Adobe-3.0 EPSF-3.0' '%%BoundingBox: -100 -100 100 100' \
+    '-100 -100 moveto' '100 -100 lineto' '100 100 lineto' '-100 100 lineto' '-100 -100 lineto' \
+    'stroke' '%%EOF' >"$sketch"
+
+qx_start_wm "$run/wm"
+trap 'kill $QX_WM_PID 2>/dev/null || true' EXIT
+touch "$run/started"
+sleep 1
+
+export HOME=$run/home TMPDIR=$run/tmp XDG_RUNTIME_DIR=$run/runtime
+export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
+export QT_QPA_PLATFORM=xcb
+"$root/usr/bin/quandorexis" "$sketch" &
+program=$!
+
+# The title names the sketch only once start-up is through: a message box on
+# the way (a skin not found, the sketch not read) would hold it up.
+title='^Quandorexis - Square loop\.eps \([1-9][0-9]* points\) \[[A-Z ]*\]$'
+if ! window=$(qx_wait_window "$title" 150); then
+    echo "no main window with the sketch's title; windows:"
+    xdotool search --name . getwindowname %@ 2>/dev/null || true
+    kill $program
+    exit 1
+fi
+sleep 0.5
+if xdotool search --onlyvisible --name "^Quandorexis$" >/dev/null 2>&1; then
+    echo "a message box is open"
+    kill $program
+    exit 1
+fi
+
+qx_close_window "$window"
+if ! qx_wait_exit $program 150; then
+    echo "the program did not close"
+    kill $program
+    exit 1
+fi
+wait $program
+
+fail=0
+settings="$XDG_DATA_HOME/Tamberlind Software/Quandorexis/Quandorexis.txt"
+if [ ! -f "$settings" ]; then
+    echo "no settings file at $settings"
+    exit 1
+fi
+# The default folders sit in the program folder the program found.
+iconv -f UTF-16LE -t UTF-8 "$settings" | tr -d '\r' >"$run/settings.txt"
+media=$root/usr/share/quandorexis/Media
+for line in "FolderOpenSketch	$media/Sketches" "FolderSelectPicture	$media/Pictures"; do
+    grep -qxF "$line" "$run/settings.txt" || { echo "settings lack: $line"; fail=1; }
+done
+
+written=$(find "$root" "$run/tmp" -newer "$run/started" -print)
+if [ -n "$written" ]; then
+    echo "written outside the user's folders:"
+    echo "$written"
+    fail=1
+fi
+unexpected=$(find "$HOME" -type f ! -path "$XDG_DATA_HOME/Tamberlind Software/*" -print)
+if [ -n "$unexpected" ]; then
+    echo "files outside the user's data folder:"
+    echo "$unexpected"
+    fail=1
+fi
+exit $fail
