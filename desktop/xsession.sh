@@ -17,7 +17,7 @@ qx_start_wm()
 # expression $1, waiting up to $2 tenths of a second (default 100).
 qx_wait_window()
 {
-    local tries=${2:-100} id
+    local tries=${2:-100} id i
     for ((i = 0; i < tries; i++)); do
         id=$(xdotool search --name "$1" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then
@@ -29,16 +29,33 @@ qx_wait_window()
     return 1
 }
 
-# Asks the window $1 to close, through the window manager (Alt+F4).
+# Asks the window $1 to close, through the window manager (Alt+F4) once it
+# has the focus; false when it would not take the focus.
 qx_close_window()
 {
-    xdotool windowactivate --sync "$1" key --clearmodifiers alt+F4
+    xdotool windowactivate --sync "$1" 2>/dev/null || return 1
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ] || return 1
+    xdotool key --clearmodifiers alt+F4
+}
+
+# Closes the window $1 of process $2 as a user does and waits for the process
+# to end; tries again while another window took the focus or the key. False
+# if the process is still running after that.
+qx_close_program()
+{
+    local attempt
+    for ((attempt = 0; attempt < 5; attempt++)); do
+        qx_close_window "$1" || true
+        qx_wait_exit "$2" 30 && return 0
+    done
+    return 1
 }
 
 # Waits up to $2 tenths of a second for process $1 to end; false if it is
 # still running then.
 qx_wait_exit()
 {
+    local i
     for ((i = 0; i < $2; i++)); do
         kill -0 "$1" 2>/dev/null || return 0
         sleep 0.1

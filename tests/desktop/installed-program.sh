@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The installed program, started from its DESTDIR with a sketch on its command
 # line (run inside xvfb-run): it finds its Media in share/quandorexis (the
-# Mode window's skin, the default folders), opens the sketch, closes when the
-# user closes it, and writes nothing but its settings file in the user's data
-# folder.
+# Mode window's skin, the default folders), opens the sketch, hands the
+# shipped user guide to the desktop on F12, closes when the user closes it,
+# and writes nothing but its settings file in the user's data folder.
 set -euo pipefail
 check=$1
 root=$check/root
@@ -18,6 +18,15 @@ printf '%s\r\n' '%!PS-Adobe-3.0 EPSF-3.0' '%%BoundingBox: -100 -100 100 100' \
     '-100 -100 moveto' '100 -100 lineto' '100 100 lineto' '-100 100 lineto' '-100 -100 lineto' \
     'stroke' '%%EOF' >"$sketch"
 
+# The desktop's HTML handler, for this run only: it notes what it was given.
+mkdir -p "$run/desktop/applications"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s/opened"\n' "$run" >"$run/desktop/note-page"
+chmod +x "$run/desktop/note-page"
+printf '[Desktop Entry]\nType=Application\nName=Note page\nExec=%s %%u\nMimeType=text/html;\n' \
+    "$run/desktop/note-page" >"$run/desktop/applications/note-page.desktop"
+printf '[Default Applications]\ntext/html=note-page.desktop\n' >"$run/desktop/applications/mimeapps.list"
+export XDG_DATA_DIRS=$run/desktop:/usr/share
+
 qx_start_wm "$run/wm"
 trap 'kill $QX_WM_PID 2>/dev/null || true' EXIT
 touch "$run/started"
@@ -30,7 +39,9 @@ export QT_QPA_PLATFORM=xcb
 program=$!
 
 # The title names the sketch only once start-up is through: a message box on
-# the way (a skin not found, the sketch not read) would hold it up.
+# the way (a skin not found) would hold it up, and a sketch that could not be
+# read leaves the title at "Untitled".
+fail=0
 title='^Quandorexis - Square loop\.eps \([1-9][0-9]* points\) \[[A-Z ]*\]$'
 if ! window=$(qx_wait_window "$title" 150); then
     echo "no main window with the sketch's title; windows:"
@@ -38,22 +49,25 @@ if ! window=$(qx_wait_window "$title" 150); then
     kill $program
     exit 1
 fi
-sleep 0.5
-if xdotool search --onlyvisible --name "^Quandorexis$" >/dev/null 2>&1; then
-    echo "a message box is open"
-    kill $program
-    exit 1
+guide=$root/usr/share/quandorexis/Guide/UserGuide
+xdotool windowactivate --sync "$window" key F12
+for ((i = 0; i < 100; i++)); do
+    [ -s "$run/opened" ] && break
+    sleep 0.1
+done
+opened=$(cat "$run/opened" 2>/dev/null || true)
+if [ "$opened" != "$guide" ] && [ "$opened" != "file://$guide" ]; then
+    echo "F12 opened \"$opened\", not the shipped guide $guide"
+    fail=1
 fi
 
-qx_close_window "$window"
-if ! qx_wait_exit $program 150; then
+if ! qx_close_program "$window" $program; then
     echo "the program did not close"
     kill $program
     exit 1
 fi
 wait $program
 
-fail=0
 settings="$XDG_DATA_HOME/Tamberlind Software/Quandorexis/Quandorexis.txt"
 if [ ! -f "$settings" ]; then
     echo "no settings file at $settings"
