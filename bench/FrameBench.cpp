@@ -1,9 +1,18 @@
-// One frame of the main window with a 100k-point sketch, drawn offscreen by
-// RenderFrame, next to QPainter drawing the very same segments by itself
-// (one pen, no canvas, no sketch walk). The ratio of the two is what the
-// frame drawing costs above the rasterising.
+// Frames of the main window with a 100k-point sketch, drawn offscreen by
+// RenderFrame, next to QPainter drawing the very same chords batched as one
+// polyline per curve (one pen with round caps and joins, no canvas, no sketch
+// walk), measured in the same run. The machine may be shared: the cases are
+// run in alternation and the medians compared.
 //
-//   bench_FrameBench [--benchmark_filter=...]
+//   frame, view changed, Draw freehand   the view zooms between frames:
+//                            everything drawn
+//   ..., Edit sketch / roll   the same with the point markers / the ribbons
+//   frame, nothing changed   only the cursor moved: nothing to draw
+//   drag of one point        Edit sketch (markers shown), one point moves
+//                            every frame
+//
+//   bench_FrameBench [rounds [case]]   (case: the start of a case's name;
+//                                      without the peer, for profiling)
 
 #include "sketch/EditMode.h"
 #include "sketch/WDrawTarget.h"
@@ -12,14 +21,17 @@
 #include "sketch/WSketch.h"
 #include "sketch/WView.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,74 +71,122 @@ void MakeSketch(WSketch& sketch, PointKind kind)
     }
 }
 
-// The segments the sketch drawing hands to the canvas, for the raw run.
-class SegmentCollector final : public WDrawTarget
+// The chords the sketch drawing hands over, one polyline per curve.
+class ChordCollector final : public WDrawTarget
 {
 public:
-    std::vector<QLineF> lines;
-    void DrawLine(MPoint2 from, MPoint2 to, float, MColour) override
+    std::vector<std::vector<QPointF>> polylines;
+    size_t chords = 0;
+    void DrawLine(MPoint2, MPoint2, float, MColour) override {}
+    void DrawPolyline(const MPoint2* points, int32_t count, float, MColour) override
     {
-        lines.emplace_back(QPointF(from.x, from.y), QPointF(to.x, to.y));
+        std::vector<QPointF>& line = polylines.emplace_back();
+        for (int32_t i = 0; i < count; ++i)
+            line.emplace_back(points[i].x, points[i].y);
+        chords += size_t(count - 1);
     }
     void DrawCircle(MPoint2, int, MColour, bool, float) override {}
     void DrawMarker(MPoint2, int, MColour, bool, float, float) override {}
     void DrawText(const MRect&, const MString&, const MString&, float, MColour) override {}
 };
 
-struct Scene
-{
-    explicit Scene(PointKind kind)
-    {
-        MakeSketch(sketch, kind);
-        CurrentEditMode = DrawFreehand;
-        RenderFrame(FrameWidth, FrameHeight); // makes the canvas and sizes the view
-        view.Zoom = 1.0f;
-        view.UpdateTransform();
-        SegmentCollector collect;
-        sketch.Draw(collect, view);
-        lines = std::move(collect.lines);
-    }
-    ~Scene() { ReleaseMainCanvas(); }
+using Clock = std::chrono::steady_clock;
 
+double Time(const std::function<void()>& f)
+{
+    const auto t = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Case
+{
+    std::string name;
+    std::function<void()> run;
+    std::vector<double> ms = {};
+    std::vector<double> peerMs = {};
+};
+
+void Report(PointKind kind, int rounds, const std::string& only)
+{
     WSettings settings;
     WSketch sketch;
     WView view;
-    std::vector<QLineF> lines;
-};
+    MakeSketch(sketch, kind);
+    CurrentEditMode = DrawFreehand;
+    RenderFrame(FrameWidth, FrameHeight); // makes the canvas and sizes the view
+    view.Zoom = 1.0f;
+    view.UpdateTransform();
+    ChordCollector collect;
+    sketch.Draw(collect, view);
 
-void FrameOfSketch(benchmark::State& state, PointKind kind)
-{
-    Scene scene(kind);
-    for (auto _ : state) {
-        RenderFrame(FrameWidth, FrameHeight);
-        benchmark::DoNotOptimize(MainCanvasImage());
-    }
-    state.counters["segments"] = double(scene.lines.size());
-}
-
-void RawSegments(benchmark::State& state, PointKind kind)
-{
-    Scene scene(kind);
     QImage image(FrameWidth, FrameHeight, QImage::Format_ARGB32_Premultiplied);
-    const MColour s = scene.settings.ColourSketch;
-    QPen pen(QColor(s.r, s.g, s.b, s.a), double(scene.settings.PenSize), Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-    for (auto _ : state) {
+    const MColour s = settings.ColourSketch;
+    const QPen pen(QColor(s.r, s.g, s.b, s.a), double(settings.PenSize), Qt::SolidLine, Qt::RoundCap,
+                   Qt::RoundJoin);
+    int frame = 0;
+    const int32_t dragged = 50 * PointsPerCurve + 50;
+    const auto peer = [&] {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.fillRect(image.rect(), QColor(0x46, 0x46, 0x46));
         painter.setPen(pen);
-        for (const QLineF& l : scene.lines)
-            painter.drawLine(l);
-        painter.end();
-        benchmark::DoNotOptimize(image.constBits());
+        for (const std::vector<QPointF>& line : collect.polylines)
+            painter.drawPolyline(line.data(), int(line.size()));
+    };
+    std::vector<Case> cases;
+    // The view zooms a little between frames: everything is drawn.
+    const auto viewChanged = [&](EditMode mode) {
+        return [&, mode] {
+            CurrentEditMode = mode;
+            view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
+            view.UpdateTransform();
+            RenderFrame(FrameWidth, FrameHeight);
+        };
+    };
+    cases.push_back({"frame, view changed, Draw freehand", viewChanged(DrawFreehand)});
+    cases.push_back({"frame, view changed, Edit sketch", viewChanged(EditSketch)});
+    cases.push_back({"frame, view changed, Edit roll", viewChanged(EditRoll)});
+    cases.push_back({"frame, nothing changed", [&] {
+                         CurrentEditMode = DrawFreehand;
+                         RenderFrame(FrameWidth, FrameHeight);
+                     }});
+    cases.push_back({"frame, drag of one point", [&] {
+                         CurrentEditMode = EditSketch;
+                         sketch.Selected = dragged;
+                         const float step = (++frame & 1) ? 0.5f : -0.5f;
+                         sketch.DragSelection(dragged, MPoint3{step, step, 0.0f});
+                         RenderFrame(FrameWidth, FrameHeight);
+                     }});
+    // Each case in turn with the peer; a case's first two frames (a new
+    // mode, a drag's first cut of the layers) are not timed.
+    std::printf("%s points: %d curves, %zu chords; medians of %d runs alternated with the peer\n",
+                kind == Curve ? "Bezier" : "Straight", int(collect.polylines.size()), collect.chords, rounds);
+    for (Case& c : cases) {
+        if (!only.empty() && c.name.compare(0, only.size(), only) != 0)
+            continue;
+        c.run();
+        c.run();
+        for (int r = 0; r < rounds; ++r) {
+            if (only.empty())
+                c.peerMs.push_back(Time(peer));
+            c.ms.push_back(Time(c.run));
+        }
+        if (!only.empty()) {
+            std::printf("  %-34s %9.2f ms\n", c.name.c_str(), Median(c.ms));
+            continue;
+        }
+        const double m = Median(c.ms), p = Median(c.peerMs);
+        std::printf("  %-34s %9.2f ms   QPainter %8.2f ms   ratio %7.4f\n", c.name.c_str(), m, p, m / p);
     }
-    state.counters["segments"] = double(scene.lines.size());
+    ReleaseMainCanvas();
 }
-
-BENCHMARK_CAPTURE(FrameOfSketch, BezierPoints, Curve)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RawSegments, BezierPoints, Curve)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FrameOfSketch, StraightPoints, Line)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(RawSegments, StraightPoints, Line)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -135,8 +195,10 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const std::string only = argc > 2 ? argv[2] : "";
+    Report(Curve, rounds, only);
+    if (only.empty())
+        Report(Line, rounds, only);
     return 0;
 }

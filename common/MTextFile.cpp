@@ -18,14 +18,19 @@ bool IsSeparator(char16_t c)
 }
 
 // Room for need elements: the first growth gives at least minimum, every
-// later one at least step more. Buffers only grow, so reading a file
-// allocates only while its lines get longer.
+// later one at least step more and at least half again what the buffer
+// holds, so a line of n units costs a few dozen growths, not n / step copies
+// of everything read so far. Buffers only grow, so reading a file allocates
+// only while its lines get longer.
 template <typename T>
 bool Room(MVector<T>& v, int64_t need, int minimum, int step)
 {
     if (need <= v.Count())
         return true;
-    int64_t n = std::max<int64_t>(need, v.IsEmpty() ? minimum : int64_t(v.Count()) + step);
+    const int64_t count = v.Count();
+    int64_t n = std::max<int64_t>(need, v.IsEmpty() ? minimum : count + std::max<int64_t>(step, count / 2));
+    if (n > INT32_MAX)
+        n = need; // near the limit: only what is needed
     if (n > INT32_MAX)
         return false;
     return v.SetSize(int(n), true);

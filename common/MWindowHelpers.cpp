@@ -1,31 +1,43 @@
 #include "common/MWindowHelpers.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 void ClampRectToScreen(MScreenRect& r)
 {
+    // Stored rectangles come from a file and may hold any 32-bit values:
+    // sizes and edges are worked out in 64 bits (right - left of a rectangle
+    // spanning the whole range does not fit 32), and every result lies on
+    // the screen, so it fits again.
     const MScreenRect screen = Platform().VirtualScreen();
-    const int vx = screen.left;
-    const int vy = screen.top;
-    const int vw = screen.right - screen.left;
-    const int vh = screen.bottom - screen.top;
+    const int64_t vx = screen.left;
+    const int64_t vy = screen.top;
+    const int64_t vw = int64_t(screen.right) - screen.left;
+    const int64_t vh = int64_t(screen.bottom) - screen.top;
 
-    const int w = std::min(std::max(200, r.right - r.left), vw);
-    const int h = std::min(std::max(200, r.bottom - r.top), vh);
-    if (r.left < vx || r.left >= vx + vw)
-        r.left = vx;
-    if (r.top < vy || r.top >= vy + vh)
-        r.top = vy;
-    r.right = r.left + w;
-    r.bottom = r.top + h;
-    if (r.right >= vx + vw) {
-        r.right = vx + vw;
-        r.left = r.right - w;
+    const int64_t w = std::min(std::max<int64_t>(200, int64_t(r.right) - r.left), vw);
+    const int64_t h = std::min(std::max<int64_t>(200, int64_t(r.bottom) - r.top), vh);
+    int64_t left = r.left, top = r.top;
+    if (left < vx || left >= vx + vw)
+        left = vx;
+    if (top < vy || top >= vy + vh)
+        top = vy;
+    int64_t right = left + w;
+    int64_t bottom = top + h;
+    if (right >= vx + vw) {
+        right = vx + vw;
+        left = right - w;
     }
-    if (r.bottom >= vy + vh) {
-        r.bottom = vy + vh;
-        r.top = r.bottom - h;
+    if (bottom >= vy + vh) {
+        bottom = vy + vh;
+        top = bottom - h;
     }
+    auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    r.left = fit(left);
+    r.top = fit(top);
+    r.right = fit(right);
+    r.bottom = fit(bottom);
 }
 
 bool PickColour(int& r, int& g, int& b)

@@ -126,3 +126,13 @@ bool WShowWriter::Save(const MString& path, TextEncoding encoding) const
 {
     return SaveTextFile(Text(), path, encoding);
 }
+
+TextEncoding ToolShowEncoding(const MString& text)
+{
+    return FindUnencodable(text, Encoding8Bit) >= 0 ? EncodingUtf16LE : Encoding8Bit;
+}
+
+bool SaveToolShow(const MString& text, const MString& path)
+{
+    return SaveTextFile(text, path, ToolShowEncoding(text));
+}

@@ -54,3 +54,12 @@ public:
 private:
     std::u16string text_;
 };
+
+// The encoding of a generator tool's show: the 8-bit text the titling
+// product has always read from the tools, byte for byte, unless the show
+// holds a character beyond Latin-1 (a path in a Cyrillic, Greek or CJK
+// folder). Such a show is written as UTF-16LE with its byte-order mark, the
+// form the product reads its template shows in, instead of not at all.
+TextEncoding ToolShowEncoding(const MString& text);
+// SaveTextFile of a tool show in that encoding.
+bool SaveToolShow(const MString& text, const MString& path);

@@ -8,6 +8,7 @@
 #include "sketch/WElementType.h"
 #include "sketch/WSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,32 @@ void RestartUndo(WSketch& sketch)
         return;
     sketch.Undo->Reset();
     sketch.Undo->Record(sketch);
+}
+
+// The largest coordinate a file brings into the sketch. The finishing step
+// mirrors handles (up to three times a coordinate) and centres and sizes
+// the sketch (sums and differences of two), all in floats: below this limit
+// none of it can overflow, so no file, however far out its numbers, puts an
+// infinity or a NaN into the sketch. No drawing comes anywhere near it.
+constexpr float ImportLimit = 1e37f;
+
+float Tamed(double v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return float(std::clamp(v, -double(ImportLimit), double(ImportLimit)));
+}
+
+MPoint3 Tamed(const MPoint3& p)
+{
+    return {Tamed(p.x), Tamed(p.y), Tamed(p.z)};
+}
+
+// The handle mirrored through the point (2 point - handle), worked out in
+// double and tamed.
+MPoint3 Mirrored(const MPoint3& point, const MPoint3& handle)
+{
+    return {Tamed(2.0 * point.x - handle.x), Tamed(2.0 * point.y - handle.y), Tamed(2.0 * point.z - handle.z)};
 }
 
 // A slot behind the last point, grown when the array is full; null when it
@@ -78,7 +105,7 @@ bool ReadEpsInto(WSketch& sketch, const MString& path)
                 break;
             slot->Position = e.End;
             slot->HandleIn = e.Control2;
-            slot->HandleOut = e.End * 2.0f - e.Control2;
+            slot->HandleOut = Mirrored(e.End, e.Control2);
             slot->Roll = e.Roll;
             slot->Kind = Curve;
             sketch.Points[sketch.PointCount - 1].HandleOut = e.Point;
@@ -212,13 +239,20 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 {
     for (int32_t i = 0; i < sketch.PointCount; ++i) {
         WSketchPoint& p = sketch.Points[i];
+        p.Position = Tamed(p.Position);
+        p.HandleIn = Tamed(p.HandleIn);
+        p.HandleOut = Tamed(p.HandleOut);
+        p.Roll = Tamed(p.Roll);
+    }
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        WSketchPoint& p = sketch.Points[i];
         if (p.Kind != Move)
             continue;
         const int32_t twin = sketch.ClosingTwin(i);
         if (twin >= 0)
             p.HandleIn = sketch.Points[twin].HandleIn;
         else
-            p.HandleIn = p.Position * 2.0f - p.HandleOut;
+            p.HandleIn = Mirrored(p.Position, p.HandleOut);
     }
     for (int32_t i = 0; i < sketch.PointCount; ++i) {
         WSketchPoint& p = sketch.Points[i];

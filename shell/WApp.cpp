@@ -24,6 +24,8 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <cmath>
+
 WMainWindow* MainWindow = nullptr;
 
 namespace {
@@ -119,11 +121,14 @@ bool StartUp(const QStringList& args)
         return false;
 
     InstallShellHooks();
-    // The segment pick moves the cursor onto the grabbed handle.
+    // The segment pick moves the cursor onto the grabbed handle, given in
+    // the view's units.
     SetClientToScreen([](int& x, int& y) {
         if (!MainWindow)
             return false;
-        QPoint p = MainWindow->ViewWidget()->mapToGlobal(QPoint(x, y));
+        const float k = ViewUnitsPerPixel();
+        const QPoint client(int(std::lround(float(x) / k)), int(std::lround(float(y) / k)));
+        QPoint p = MainWindow->ViewWidget()->mapToGlobal(client);
         x = p.x();
         y = p.y();
         return true;
@@ -249,10 +254,11 @@ int RunQuandorexis(int argc, char** argv)
     SetPlatform(&platform);
 
     int result = 0;
-    if (StartUp(app.arguments())) {
-        QObject::connect(&app, &QApplication::lastWindowClosed, &app, &QApplication::quit);
+    // The run ends when the main window has closed (its close request ends
+    // the loop), never because some window happens to be the last one shown.
+    app.setQuitOnLastWindowClosed(false);
+    if (StartUp(app.arguments()))
         result = app.exec();
-    }
     ShutDown();
     SetPlatform(nullptr);
     return result;

@@ -49,6 +49,15 @@ void RotateView(const MPoint3& angles)
     View->SetRotation(rotation);
 }
 
+// The mouse in the view's units (client pixels times the units per pixel of
+// the display size), where the frame draws what lies under it.
+void ViewPosition(const QMouseEvent& event, float& x, float& y)
+{
+    const float k = ViewUnitsPerPixel();
+    x = float(event.position().x()) * k;
+    y = float(event.position().y()) * k;
+}
+
 // Picks what lies under the mouse: a point, handle or roll marker, else a
 // segment. A segment pick may move the cursor onto the grabbed handle; the
 // new position comes back in x, y.
@@ -134,7 +143,8 @@ void OnMousePress(const QMouseEvent& event)
 {
     if (!Sketch)
         return;
-    float x = float(event.position().x()), y = float(event.position().y());
+    float x = 0, y = 0;
+    ViewPosition(event, x, y);
     if (event.button() == Qt::LeftButton) {
         if (CurrentEditMode == DrawFreehand) {
             if (Recording)
@@ -167,7 +177,8 @@ void OnMouseMove(const QMouseEvent& event)
 {
     if (!Sketch || !MouseMovesLive)
         return;
-    float x = float(event.position().x()), y = float(event.position().y());
+    float x = 0, y = 0;
+    ViewPosition(event, x, y);
     if (CurrentEditMode == DrawFreehand) {
         if (Recording && Recording->PointCount >= 1)
             Recording->AddPoint(x, y);

@@ -6,11 +6,12 @@
 #include "shell/WCommands.h"
 #include "shell/WInput.h"
 #include "shell/WTitleMenus.h"
+#include "shell/WToolWindows.h"
 #include "sketch/WFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMenuBar>
@@ -156,6 +157,9 @@ void WMainWindow::OnCommand(int command)
     if (!IsCommandBuilt(command))
         return;
     RunCommand(command);
+    // Whatever the command did to the points or the selection, the Point
+    // window shows it.
+    RefreshPointWindow();
     RequestRedraw();
 }
 
@@ -164,32 +168,44 @@ bool WMainWindow::CloseRequest()
     if (!AskSaveChanges())
         return false;
     SaveWindowLayout();
-    closing_ = true;
+    EndRun();
     close();
     return true;
 }
 
 void WMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!closing_) {
-        // The window's own close button: the same close request.
-        if (!AskSaveChanges()) {
-            event->ignore();
-            return;
-        }
-        SaveWindowLayout();
-        closing_ = true;
+    if (closing_) {
+        event->accept();
+        return;
     }
+    // The window's own close button: the same close request.
+    if (!AskSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    SaveWindowLayout();
+    EndRun();
     event->accept();
-    // The main window's end is the program's end, whatever tool windows are
-    // still on the screen (they would keep Qt's last-window rule waiting).
+}
+
+void WMainWindow::EndRun()
+{
+    closing_ = true;
+    // The layout is stored: the tool windows go without storing anything
+    // more (a tool window's own close would write the settings again, with
+    // itself closed), and the event loop ends whatever else is still shown.
+    ReleaseToolWindows();
+    // The quit message: every running event loop ends once it regains
+    // control; no window is asked again.
     QCoreApplication::exit(0);
 }
 
 void WMainWindow::RenderNow()
 {
-    RenderFrame(view_->width(), view_->height());
-    view_->update();
+    // A frame that looks as the last one needs no repaint.
+    if (RenderFrame(view_->width(), view_->height()))
+        view_->update();
 }
 
 void WMainWindow::dragEnterEvent(QDragEnterEvent* event)

@@ -68,6 +68,9 @@ protected:
 
 private:
     void BuildMenu();
+    // After the save prompt and the settings: every tool window goes and the
+    // event loop is told to end (the quit message).
+    void EndRun();
     bool IsBuilt(int command) const;
 
     WViewWidget* view_ = nullptr;

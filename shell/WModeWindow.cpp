@@ -201,13 +201,18 @@ void WDialog_Mode::Create()
 
 void WDialog_Mode::Init()
 {
+    window_->setFixedSize(ClientWidth, ClientHeight);
     if (Settings)
         window_->MoveFrameTo(Settings->WindowRect_Mode.left, Settings->WindowRect_Mode.top);
     window_->show();
     SetWindowTextIfChanged(window_, MString());
 
     // Fit the client area and keep the whole window on the desktop; a frame
-    // that only shows after placing gets one more look.
+    // that only shows after placing gets one more look. The window moves
+    // only when it lies off the desktop: moving it to where its frame
+    // already is would place the client area there while the window manager
+    // has not framed it yet, and the frame would creep up by its title bar
+    // at every opening.
     const MScreenRect screen = Platform().VirtualScreen();
     for (int pass = 0; pass < 10; ++pass) {
         const QRect frame = window_->frameGeometry();
@@ -215,13 +220,14 @@ void WDialog_Mode::Init()
         const int fx = frame.width() - client.width();
         const int fy = frame.height() - client.height();
         int left = frame.left(), top = frame.top();
-        bool changed = client.width() != ClientWidth || client.height() != ClientHeight;
-        if (FitToScreen(left, top, fx, fy, screen))
-            changed = true;
-        if (!changed)
+        const bool resize = client.width() != ClientWidth || client.height() != ClientHeight;
+        const bool move = FitToScreen(left, top, fx, fy, screen);
+        if (!resize && !move)
             break;
-        window_->setFixedSize(ClientWidth, ClientHeight);
-        window_->MoveFrameTo(left, top);
+        if (resize)
+            window_->setFixedSize(ClientWidth, ClientHeight);
+        if (move)
+            window_->MoveFrameTo(left, top);
         window_->show();
     }
 

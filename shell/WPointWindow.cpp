@@ -8,11 +8,13 @@
 #include "shell/WTitleMenus.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
+#include "sketch/WUndoHistory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QTimer>
 
 WDialog_Info* DialogInfo = nullptr;
 
@@ -105,7 +107,12 @@ void WDialog_Info::Create()
         // Every text change, the program's own too: AcceptEdits tells them apart.
         QObject::connect(edit, &QLineEdit::textChanged, edit, [] {
             if (DialogInfo && DialogInfo->AcceptEdits)
-                DialogInfo->Apply();
+                DialogInfo->Apply(true);
+        });
+        // Enter or leaving the field commits what was typed as one step.
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [] {
+            if (DialogInfo)
+                DialogInfo->EndTyping();
         });
     }
     auto* align = new QCheckBox(QStringLiteral("Align"), w);
@@ -114,11 +121,19 @@ void WDialog_Info::Create()
 
     QObject::connect(kind, &QComboBox::activated, kind, [] {
         if (DialogInfo && DialogInfo->AcceptEdits)
-            DialogInfo->Apply();
+            DialogInfo->Apply(false);
     });
     QObject::connect(align, &QAbstractButton::clicked, align, [] {
         if (DialogInfo && DialogInfo->AcceptEdits)
-            DialogInfo->Apply();
+            DialogInfo->Apply(false);
+    });
+    // A pause in typing commits the number too.
+    typingPause_ = new QTimer(w);
+    typingPause_->setSingleShot(true);
+    typingPause_->setInterval(TypingPauseMs);
+    QObject::connect(typingPause_, &QTimer::timeout, w, [] {
+        if (DialogInfo)
+            DialogInfo->EndTyping();
     });
     w->onClose = [] {
         if (DialogInfo)
@@ -178,7 +193,7 @@ void WDialog_Info::Refresh()
     AcceptEdits = true;
 }
 
-void WDialog_Info::Apply()
+void WDialog_Info::Apply(bool typed)
 {
     if (!window_ || !Sketch)
         return;
@@ -189,7 +204,30 @@ void WDialog_Info::Apply()
         Coordinate(point, i) = ReadDialogReal(window_, CoordinateEdits[i]);
     auto* align = qobject_cast<QCheckBox*>(GetDlgItem(window_, AlignBox));
     point.Align = align && align->isChecked() ? 1 : 0;
-    Sketch->SetPoint(Sketch->Selected, point);
+
+    // The keys of one typed number make one undo step: while the field is
+    // being typed into and nothing else was recorded since its first key,
+    // each key amends that step.
+    WUndoHistory* undo = Sketch->Undo;
+    const uint64_t before = undo ? undo->Version : 0;
+    const bool amend = typed && typing_ && undo && undo->Version == typingVersion_ && Sketch->Selected == typingPoint_;
+    Sketch->SetPoint(Sketch->Selected, point, amend);
+    if (typed && undo && (amend || undo->Version != before)) {
+        typing_ = true;
+        typingVersion_ = undo->Version;
+        typingPoint_ = Sketch->Selected;
+        if (typingPause_)
+            typingPause_->start();
+    } else if (!typed) {
+        EndTyping();
+    }
+}
+
+void WDialog_Info::EndTyping()
+{
+    typing_ = false;
+    if (typingPause_)
+        typingPause_->stop();
 }
 
 void WDialog_Info::OnClose()

@@ -75,6 +75,9 @@ void RefreshModeDisplay()
     UpdateMenus();
     UpdateTitle();
     RefreshModeWindow();
+    // A mode change may clear the selection (and New, Open and tracing end
+    // with one): the Point window follows.
+    RefreshPointWindow();
 }
 
 void InstallShellHooks()

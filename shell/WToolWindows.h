@@ -19,6 +19,7 @@
 #include <memory>
 
 class QMouseEvent;
+class QTimer;
 
 // The window of a tool window. The window's own close button, painting, a
 // left click and tooltip requests go to the owner's handlers; without a
@@ -89,13 +90,25 @@ public:
     // Refresh fills the controls.
     bool AcceptEdits = true;
 
+    // A typed number is committed as one undo step by Enter, leaving the
+    // field, or a pause this long.
+    static constexpr int TypingPauseMs = 1000;
+    // Ends the typed number: the next key starts a new undo step.
+    void EndTyping();
+    bool IsTyping() const { return typing_; }
+
 private:
     void Create();
     void Init();
-    void Apply();
+    // Writes the window's point back; typed is a text change of an edit.
+    void Apply(bool typed);
     void OnClose();
 
     WToolWindow* window_ = nullptr;
+    QTimer* typingPause_ = nullptr;
+    bool typing_ = false;
+    uint64_t typingVersion_ = 0;
+    int32_t typingPoint_ = -1;
 };
 
 // Element window: appends a track element of the chosen type and values.

@@ -4,9 +4,20 @@
 
 #include <cmath>
 
+void WDrawTarget::DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour)
+{
+    for (int32_t i = 1; i < count; ++i)
+        DrawLine(points[i - 1], points[i], width, colour);
+}
+
 void WCanvasTarget::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
 {
     canvas_.DrawLine(from, to, width, colour);
+}
+
+void WCanvasTarget::DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour)
+{
+    canvas_.DrawPolyline(points, count, width, colour);
 }
 
 void WCanvasTarget::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth)

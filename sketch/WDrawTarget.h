@@ -16,6 +16,9 @@ class WDrawTarget
 public:
     virtual ~WDrawTarget() = default;
     virtual void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour) = 0;
+    // The chords from point to point, as one line. Unless a target draws it
+    // as one stroke, each chord is a line of its own.
+    virtual void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour);
     virtual void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth) = 0;
     virtual void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                             float startAngle) = 0;
@@ -30,6 +33,7 @@ class WCanvasTarget final : public WDrawTarget
 public:
     explicit WCanvasTarget(MCanvas& canvas) : canvas_(canvas) {}
     void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour) override;
+    void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour) override;
     void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth) override;
     void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                     float startAngle) override;

@@ -17,9 +17,6 @@ constexpr float DegreesToRadians = 0.017453292f;
 constexpr float Pi = std::numbers::pi_v<float>;
 constexpr float HalfPi = Pi / 2.0f;
 
-// Larger lists cannot be held by a point array at all.
-constexpr float MaxListPoints = 1073741824.0f; // 2^30
-
 // The handle factor of a circular arc of angle beta drawn as one cubic: the
 // handle length is k(beta) x radius.
 float ArcHandleFactor(float beta)
@@ -172,18 +169,16 @@ bool BuildBend(bool road, float angle, float radius, float third, float slant, W
     const float rise = road ? arcLength * third * 0.01f : third;
 
     const float quarters = std::ceil(turn / HalfPi);
-    if (!std::isfinite(quarters))
+    if (!(quarters <= float(MaxElementPoints)))
         return false;
-    if (!(quarters <= MaxListPoints)) {
-        MMemory::ReportFailure(u"MVector: out of memory exception\n");
-        return false;
-    }
     int32_t n = std::max(int32_t(quarters), int32_t(1));
     if (sigma != 0.0f) {
         n = std::max(n, int32_t(2));
         if (n % 2 != 0)
             ++n;
     }
+    if (n > MaxElementPoints)
+        return false;
 
     const float beta = turn / float(n);
     const float f = ArcHandleFactor(beta) * radius;

@@ -20,6 +20,13 @@ struct WElementList
     MPoint3 LeadIn;
 };
 
+// The most points one element may have. Only the Turn and the Road bend
+// vary: one point per quarter turn, so 10000 points are 2500 full turns
+// (900000 degrees), far beyond any ride, while a file line asking for
+// 90 million degrees would otherwise add a million points at a time.
+// Beyond it the parameters are refused like any others.
+inline constexpr int32_t MaxElementPoints = 10000;
+
 // Builds the element list of one element type from its four parameters (in
 // the order of its labels). False, with the list left empty, for an unknown
 // type, for parameters the element refuses, when the geometry would not be

@@ -2,11 +2,14 @@
 
 #include "common/canvas/MCanvas.h"
 #include "common/pictures/MImage.h"
+#include "sketch/EditMode.h"
 #include "sketch/SelectFile.h"
+#include "sketch/WDrawList.h"
 #include "sketch/WDrawTarget.h"
 #include "sketch/WRecording.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
+#include "sketch/WSketchLayers.h"
 #include "sketch/WView.h"
 
 #include <QImage>
@@ -33,6 +36,37 @@ public:
 
 FrameWindow frameWindow;
 
+// What the last frame was drawn from. Beneath the sketch: the clear colour,
+// the background picture and the overlay's calls; the frame as it was at that
+// point is kept, so that a frame with the same base starts from it. The
+// sketch's curves and markers are kept in layers; over them the selection
+// and the stroke being recorded are drawn from their calls every frame.
+struct Base
+{
+    MColour clear;
+    float scale = 1.0f;
+    const QImage* picture = nullptr;
+    qint64 pictureKey = 0;
+    MRect pictureRect;
+    bool operator==(const Base& o) const = default;
+};
+
+struct FrameCache
+{
+    bool valid = false;
+    Base base;
+    WDrawList overlay;
+    WDrawList top;
+    QImage beneathSketch;
+    WSketchLayers layers;
+};
+
+FrameCache& Cache()
+{
+    static FrameCache cache;
+    return cache;
+}
+
 // Makes the canvas match the client area; false when there is none to draw on.
 bool EnsureCanvas(int clientWidth, int clientHeight)
 {
@@ -49,23 +83,27 @@ bool EnsureCanvas(int clientWidth, int clientHeight)
     }
     if (Settings && Settings->DisplaySize != 0)
         MainCanvas->SetScale(100.0f / float(Settings->DisplaySize));
-    if (View) {
-        View->Width = float(clientWidth);
-        View->UpdateTransform();
-        View->Height = float(clientHeight);
-        View->UpdateTransform();
-    }
+    if (View)
+        View->SetClientSize(clientWidth, clientHeight, MainCanvas->Scale());
     return true;
 }
 
-void DrawBackgroundPicture()
+// The background picture as this frame shows it: none while the view is
+// rotated.
+Base FrameBase()
 {
+    Base base;
+    base.clear = Settings ? Settings->ColourBackground : MColour(0xFF000000u);
+    base.scale = MainCanvas->Scale();
     if (!BackgroundPicture || !View || !View->Rotation.identity)
-        return;
-    MRect rect = MainCanvas->Area();
+        return base;
+    base.picture = BackgroundPicture;
+    base.pictureKey = BackgroundPicture->cacheKey();
+    base.pictureRect = View->Area();
     if (View->Zoom > 0.0f)
-        rect = BackgroundPictureRect(rect, View->Zoom, View->Centre, BackgroundPictureZoom, BackgroundPictureCentre);
-    MainCanvas->DrawWicBitmap(*BackgroundPicture, rect, true, false);
+        base.pictureRect = BackgroundPictureRect(base.pictureRect, View->Zoom, View->Centre, BackgroundPictureZoom,
+                                                 BackgroundPictureCentre);
+    return base;
 }
 
 MPoint2 Pixel(const MMatrix& transform, const MPoint3& p)
@@ -74,7 +112,7 @@ MPoint2 Pixel(const MMatrix& transform, const MPoint3& p)
     return {v.x, v.y};
 }
 
-void DrawRecording()
+void DrawRecording(WDrawTarget& target)
 {
     if (!View || !Recording || !Settings || Recording->PointCount <= 1)
         return;
@@ -84,10 +122,10 @@ void DrawRecording()
     const MPoint2 first = previous;
     for (int32_t i = 1; i < Recording->PointCount; ++i) {
         const MPoint2 p = Pixel(View->Transform, Recording->Points[i].Position);
-        MainCanvas->DrawLine(previous, p, pen, settings.ColourSketch);
+        target.DrawLine(previous, p, pen, settings.ColourSketch);
         if (i == 1)
-            MainCanvas->DrawCircle(first, int(double(settings.PointSize) * 1.6),
-                                   HalfTransparent(settings.ColourSketch), false, 2.0f, true);
+            target.DrawCircle(first, int(double(settings.PointSize) * 1.6), HalfTransparent(settings.ColourSketch),
+                              false, 2.0f);
         previous = p;
     }
 }
@@ -108,23 +146,59 @@ MRect BackgroundPictureRect(const MRect& area, float zoom, const MPoint3& centre
                  TruncateClamped(cy + hh)};
 }
 
-void RenderFrame(int clientWidth, int clientHeight)
+bool RenderFrame(int clientWidth, int clientHeight)
 {
     if (clientWidth < 1 || clientHeight < 1)
-        return;
+        return false;
+    FrameCache& cache = Cache();
+    if (!MainCanvas)
+        cache.valid = false;
     if (!EnsureCanvas(clientWidth, clientHeight))
-        return;
-    MainCanvas->BeginDraw();
-    if (MainCanvas->IsValid())
-        MainCanvas->Clear(Settings ? Settings->ColourBackground : MColour(0xFF000000u));
-    DrawBackgroundPicture();
+        return false;
+    if (!cache.valid)
+        cache.layers.Reset();
+
+    const Base base = FrameBase();
+    WDrawList overlay, top;
     if (View)
-        View->DrawOverlay();
-    if (Sketch)
-        Sketch->Draw();
-    DrawRecording();
+        View->DrawOverlay(overlay);
+    bool sketchChanged = false;
+    if (Sketch && View && Settings) {
+        sketchChanged = cache.layers.Update(*MainCanvas, *Sketch, *View, *Settings, CurrentEditMode);
+        Sketch->DrawSelection(top, *View);
+    } else if (cache.layers.RunCount() > 0) {
+        cache.layers.Reset();
+        sketchChanged = true;
+    }
+    DrawRecording(top);
+
+    const bool sameBase = cache.valid && base == cache.base && overlay == cache.overlay;
+    if (sameBase && !sketchChanged && top == cache.top)
+        return false; // the frame shown is this one
+    MainCanvas->BeginDraw();
+    if (sameBase)
+        MainCanvas->Restore(cache.beneathSketch);
+    else {
+        if (MainCanvas->IsValid())
+            MainCanvas->Clear(base.clear);
+        if (base.picture) {
+            MRect rect = base.pictureRect;
+            MainCanvas->DrawWicBitmap(*base.picture, rect, true, false);
+        }
+        WCanvasTarget target(*MainCanvas);
+        overlay.Replay(target);
+        cache.beneathSketch = MainCanvas->Image().copy();
+    }
+    cache.layers.Compose(*MainCanvas);
+    WCanvasTarget target(*MainCanvas);
+    top.Replay(target);
     if (MainCanvas->IsValid())
         MainCanvas->EndDraw();
+    cache.valid = MainCanvas->IsValid();
+    cache.base = base;
+    cache.overlay = std::move(overlay);
+    cache.top = std::move(top);
+    return true;
 }
 
 const QImage* MainCanvasImage()
@@ -162,4 +236,8 @@ void ReleaseMainCanvas()
 {
     delete MainCanvas;
     MainCanvas = nullptr;
+    FrameCache& cache = Cache();
+    cache.valid = false;
+    cache.layers.Reset();
+    cache.beneathSketch = QImage();
 }

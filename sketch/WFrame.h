@@ -22,9 +22,10 @@ extern QImage* BackgroundPicture;
 extern float BackgroundPictureZoom;
 extern MPoint3 BackgroundPictureCentre;
 
-// Draws one frame for a client area of the given size. An empty area draws
-// nothing and keeps the canvas.
-void RenderFrame(int clientWidth, int clientHeight);
+// Draws one frame for a client area of the given size; false when the frame
+// did not change (an empty area draws nothing and keeps the canvas; a frame
+// that would look as the last one is not drawn again).
+bool RenderFrame(int clientWidth, int clientHeight);
 // The last frame drawn; null while there is no canvas.
 const QImage* MainCanvasImage();
 

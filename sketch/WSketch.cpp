@@ -114,7 +114,7 @@ int32_t WSketch::ClosingTwin(int32_t i) const
     return Coincide3(Points[i].Position, Points[s].Position) ? s : -1;
 }
 
-void WSketch::SetPoint(int32_t index, WSketchPoint& point)
+void WSketch::SetPoint(int32_t index, WSketchPoint& point, bool amendLast)
 {
     if (index < 0 || index >= PointCount)
         return;
@@ -153,7 +153,7 @@ void WSketch::SetPoint(int32_t index, WSketchPoint& point)
         }
         Selected = -1;
     }
-    RecordEdit();
+    RecordEdit(amendLast);
 }
 
 BoundingBox WSketch::GetBounds() const
@@ -253,13 +253,14 @@ void WSketch::RemovePoints(int32_t first, int32_t n)
     PointCount -= n;
 }
 
-void WSketch::RecordEdit()
+void WSketch::RecordEdit(bool amendLast)
 {
     if (!Undo)
         return;
+    const bool changed = amendLast ? Undo->Amend(*this) : Undo->Record(*this);
     // A change the history could not store still changed the sketch: it
     // counts as modified, so it is not lost without a question.
-    if (!Undo->Record(*this) && !Undo->RecordFailed)
+    if (!changed && !Undo->RecordFailed)
         return;
     Modified = 1;
     WNotify::UpdateMenus();

@@ -37,8 +37,9 @@ public:
     bool IsLastOfCurve(int32_t i) const { return i == PointCount - 1 || Points[i + 1].Kind == Move; }
 
     // Replaces one point, keeping closed curves consistent; may change the
-    // Kind of point before storing it. Records the edit.
-    void SetPoint(int32_t index, WSketchPoint& point);
+    // Kind of point before storing it. Records the edit; with amendLast it
+    // joins the step recorded last (WUndoHistory::Amend).
+    void SetPoint(int32_t index, WSketchPoint& point, bool amendLast = false);
     BoundingBox GetBounds() const;
     // One Line point behind the last (EPS import); no undo record.
     void AppendLinePoint(const MPoint3& position, const MPoint3& roll);
@@ -48,8 +49,9 @@ public:
     // Appends the curve that begins at the Move point start to the curve that
     // ends at end, merging start into end. No undo record.
     void JoinCurves(int32_t end, int32_t start);
-    // Ends every operation that may have changed the points.
-    void RecordEdit();
+    // Ends every operation that may have changed the points; with amendLast
+    // the change joins the step recorded last instead of making its own.
+    void RecordEdit(bool amendLast = false);
 
     // Validates and simplifies the sketch; false, with the sketch emptied,
     // when fewer than 2 points remain. No undo record.
@@ -63,6 +65,9 @@ public:
     void Draw();
     // The same on any target (the main canvas, or a recorder in the tests).
     void Draw(WDrawTarget& target, const WView& view) const;
+    // Only what is drawn over the markers: the handles or the roll marker
+    // of the selected point.
+    void DrawSelection(WDrawTarget& target, const WView& view) const;
 
     // Key G: drops the ghost, or takes a copy of the points as the ghost.
     void ToggleGhost();

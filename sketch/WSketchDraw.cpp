@@ -8,11 +8,13 @@
 #include "sketch/WDrawTarget.h"
 #include "sketch/WFrame.h"
 #include "sketch/WSettings.h"
+#include "sketch/WSketchDrawItems.h"
 #include "sketch/WSketchPick.h"
 #include "sketch/WView.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -70,99 +72,86 @@ MPoint2 Shortened(const MPoint2& from, const MPoint2& to, float length, float sh
     return {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
 }
 
-// The walk over a run of points: Move points lift the pen, Line points draw
-// a chord, Curve points their sampled Bezier segment.
-void DrawPlainSegment(WDrawTarget& target, const MMatrix& transform, const WSketchPoint& previous,
-                      const WSketchPoint& point, MPoint2 from, float width, MColour colour)
+// The chords of a run of points, gathered into one line per colour: a
+// polyline is handed over when the colour changes or the run jumps (a Move
+// point, or where the segment's start is not the last chord's end).
+class ChordRun
+{
+public:
+    ChordRun(WDrawTarget& target, float width) : target_(target), width_(width) {}
+    ~ChordRun() { Flush(); }
+
+    void To(MPoint2 from, MPoint2 to, MColour colour)
+    {
+        if (points_.empty() || !(colour == colour_) || points_.back().x != from.x || points_.back().y != from.y) {
+            Flush();
+            colour_ = colour;
+            points_.push_back(from);
+        }
+        points_.push_back(to);
+    }
+    void Flush()
+    {
+        if (points_.size() >= 2)
+            target_.DrawPolyline(points_.data(), int32_t(points_.size()), width_, colour_);
+        points_.clear();
+    }
+
+private:
+    WDrawTarget& target_;
+    float width_;
+    MColour colour_;
+    std::vector<MPoint2> points_;
+};
+
+// A Line point draws a chord from `from`, a Curve point its sampled Bezier
+// segment, chord by chord.
+void PlainSegment(ChordRun& run, const MMatrix& transform, const WSketchPoint& previous, const WSketchPoint& point,
+                  MPoint2 from, MColour colour)
 {
     if (point.Kind == Line) {
-        target.DrawLine(from, Pixel(transform, point.Position), width, colour);
+        run.To(from, Pixel(transform, point.Position), colour);
         return;
     }
     const MPoint3 &p0 = previous.Position, &p1 = previous.HandleOut, &p2 = point.HandleIn, &p3 = point.Position;
     const int32_t n = CubicSampleCount(CubicLengthEstimate(p0, p1, p2, p3));
     for (int32_t k = 1; k <= n; ++k) {
         const MPoint2 to = Pixel(transform, CubicPoint(p0, p1, p2, p3, float(k) / float(n)));
-        target.DrawLine(from, to, width, colour);
+        run.To(from, to, colour);
         from = to;
     }
 }
 
-} // namespace
-
-void WSketch::Draw()
+// A ribbon: its right edge and rungs in the sketch colour, its left edge in
+// the roll colour. Each edge is one line; drawn after the right edge and the
+// rungs, the left edge lies over the rungs' ends as it did chord by chord.
+void RibbonCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
+                 int32_t end)
 {
-    if (!MainCanvas || !View)
-        return;
-    WCanvasTarget target(*MainCanvas);
-    Draw(target, *View);
-}
-
-void WSketch::Draw(WDrawTarget& target, const WView& view) const
-{
-    if (!Settings)
-        return;
-    const WSettings& settings = *Settings;
-    const MMatrix& transform = view.Transform;
-    const float pen = float(settings.PenSize);
-    const int pointSize = settings.PointSize;
-    const EditMode mode = CurrentEditMode;
-
-    // 1. The ghost, in every mode.
-    if (GhostCount > 0) {
-        const MColour colour = HalfTransparent(settings.ColourGhost);
-        MPoint2 pen2 = Pixel(transform, Ghost[0].Position);
-        for (int32_t i = 0; i < GhostCount; ++i) {
-            const WSketchPoint& p = Ghost[i];
-            if (i > 0 && (p.Kind == Line || p.Kind == Curve))
-                DrawPlainSegment(target, transform, Ghost[i - 1], p, pen2, 2.0f * pen, colour);
-            pen2 = Pixel(transform, p.Position);
-        }
-    }
-
-    // 2.
-    if (PointCount < 2)
-        return;
-
-    // 3. The curves.
-    const bool roll = mode == EditRoll;
-    MPoint2 previous = Pixel(transform, Points[0].Position);
-    MPoint3 previousSide{};
-    MPoint2 previousL = previous, previousR = previous;
-    for (int32_t k = 0; k < PointCount; ++k) {
-        const WSketchPoint& p = Points[k];
-        const MPoint2 position = Pixel(transform, p.Position);
-        if (p.Kind != Move && p.Kind != Line && p.Kind != Curve)
+    const MMatrix& transform = style.transform;
+    const float pen = style.pen;
+    ChordRun right(target, pen), left(target, pen);
+    thread_local std::vector<std::pair<MPoint2, MPoint2>> rungs;
+    rungs.clear();
+    MPoint3 previousSide = SideAxis(points[first]);
+    MPoint2 previousL = Pixel(transform, points[first].Position + previousSide * RibbonHalfWidth);
+    MPoint2 previousR = Pixel(transform, points[first].Position - previousSide * RibbonHalfWidth);
+    for (int32_t k = first + 1; k < end; ++k) {
+        const WSketchPoint& p = points[k];
+        if (p.Kind != Line && p.Kind != Curve)
             continue;
-        if (p.Kind == Move || k == 0) {
-            previous = position;
-            if (roll) {
-                previousSide = SideAxis(p);
-                previousL = Pixel(transform, p.Position + previousSide * RibbonHalfWidth);
-                previousR = Pixel(transform, p.Position - previousSide * RibbonHalfWidth);
-            }
-            continue;
-        }
-        const WSketchPoint& before = Points[k - 1];
-        if (!roll) {
-            const MColour colour =
-                mode == EditSketch && k == Selected ? settings.ColourBezier : settings.ColourSketch;
-            DrawPlainSegment(target, transform, before, p, previous, pen, colour);
-            previous = position;
-            continue;
-        }
-
+        const WSketchPoint& before = points[k - 1];
         const MPoint3 side = SideAxis(p);
         if (p.Kind == Line) {
             const MPoint2 l = Pixel(transform, p.Position + side * RibbonHalfWidth);
             const MPoint2 r = Pixel(transform, p.Position - side * RibbonHalfWidth);
-            target.DrawLine(previousR, r, pen, settings.ColourSketch);
+            right.To(previousR, r, style.sketch);
             const int m = RungCount(Length3(p.Position - before.Position));
             for (int i = 1; i <= m; ++i) {
                 const float t = float(i) / float(m);
-                target.DrawLine(Between(previousL, l, t), Between(previousR, r, t), pen, settings.ColourSketch);
+                rungs.emplace_back(Between(previousL, l, t), Between(previousR, r, t));
             }
-            target.DrawLine(previousL, l, pen, settings.ColourRoll);
+            left.To(previousL, l, style.roll);
             previousL = l;
             previousR = r;
         } else {
@@ -182,38 +171,143 @@ void WSketch::Draw(WDrawTarget& target, const WView& view) const
                     l = Pixel(transform, c + across);
                     r = Pixel(transform, c - across);
                 }
-                target.DrawLine(previousR, r, pen, settings.ColourSketch);
+                right.To(previousR, r, style.sketch);
                 if (s % 8 == 0)
-                    target.DrawLine(l, r, pen, settings.ColourSketch);
-                target.DrawLine(previousL, l, pen, settings.ColourRoll);
+                    rungs.emplace_back(l, r);
+                left.To(previousL, l, style.roll);
                 previousL = l;
                 previousR = r;
             }
         }
         previousSide = side;
-        previous = position;
     }
+    right.Flush();
+    for (const auto& [l, r] : rungs)
+        target.DrawLine(l, r, pen, style.sketch);
+    left.Flush();
+}
 
-    const bool selectedValid = Selected >= 0 && Selected < PointCount;
+} // namespace
+
+WSketchStyle SketchStyle(const WSettings& settings, const WView& view, int mode, int32_t selected)
+{
+    WSketchStyle style;
+    style.transform = view.Transform;
+    style.pen = float(settings.PenSize);
+    style.pointSize = settings.PointSize;
+    style.mode = mode;
+    style.selected = selected;
+    style.sketch = settings.ColourSketch;
+    style.bezier = settings.ColourBezier;
+    style.roll = settings.ColourRoll;
+    style.ghost = settings.ColourGhost;
+    return style;
+}
+
+int32_t NextGhostCurve(const WSketchPoint* points, int32_t count, int32_t first)
+{
+    int32_t i = first + 1;
+    while (i < count && (points[i].Kind == Line || points[i].Kind == Curve))
+        ++i;
+    return i;
+}
+
+int32_t NextSketchCurve(const WSketchPoint* points, int32_t count, int32_t first)
+{
+    int32_t i = first + 1;
+    while (i < count && points[i].Kind != Move)
+        ++i;
+    return i;
+}
+
+void DrawGhostCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
+                    int32_t end)
+{
+    const MColour colour = HalfTransparent(style.ghost);
+    ChordRun run(target, 2.0f * style.pen);
+    MPoint2 from = Pixel(style.transform, points[first].Position);
+    for (int32_t i = first + 1; i < end; ++i) {
+        PlainSegment(run, style.transform, points[i - 1], points[i], from, colour);
+        from = Pixel(style.transform, points[i].Position);
+    }
+}
+
+void DrawSketchCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
+                     int32_t end)
+{
+    if (style.mode == EditRoll) {
+        RibbonCurve(target, style, points, first, end);
+        return;
+    }
+    ChordRun run(target, style.pen);
+    MPoint2 previous = Pixel(style.transform, points[first].Position);
+    for (int32_t k = first + 1; k < end; ++k) {
+        const WSketchPoint& p = points[k];
+        if (p.Kind != Line && p.Kind != Curve)
+            continue;
+        const MColour colour = style.mode == EditSketch && k == style.selected ? style.bezier : style.sketch;
+        PlainSegment(run, style.transform, points[k - 1], p, previous, colour);
+        previous = Pixel(style.transform, p.Position);
+    }
+}
+
+void DrawPointMarker(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint& p, int32_t index)
+{
+    const MPoint2 c = Pixel(style.transform, p.Position);
+    const MColour colour = index == style.selected ? (style.mode == EditSketch ? style.bezier : style.roll)
+                                                   : HalfTransparent(style.sketch);
+    if (p.Kind == Move)
+        target.DrawCircle(c, int(double(style.pointSize) * 1.6), colour, false, style.pen);
+    else if (p.Kind == Line)
+        target.DrawMarker(c, int(double(style.pointSize) * std::sqrt(2.0)), colour, true, style.pen, QuarterPi);
+    else if (p.Kind == Curve)
+        target.DrawCircle(c, style.pointSize, colour, true, style.pen);
+}
+
+void WSketch::Draw()
+{
+    if (!MainCanvas || !View)
+        return;
+    WCanvasTarget target(*MainCanvas);
+    Draw(target, *View);
+}
+
+void WSketch::Draw(WDrawTarget& target, const WView& view) const
+{
+    if (!Settings)
+        return;
+    const WSketchStyle style = SketchStyle(*Settings, view, CurrentEditMode, Selected);
+
+    // 1. The ghost, in every mode.
+    for (int32_t i = 0; i < GhostCount; i = NextGhostCurve(Ghost.Data(), GhostCount, i))
+        DrawGhostCurve(target, style, Ghost.Data(), i, NextGhostCurve(Ghost.Data(), GhostCount, i));
+
+    // 2.
+    if (PointCount < 2)
+        return;
+
+    // 3. The curves.
+    for (int32_t k = 0; k < PointCount; k = NextSketchCurve(Points.Data(), PointCount, k))
+        DrawSketchCurve(target, style, Points.Data(), k, NextSketchCurve(Points.Data(), PointCount, k));
 
     // 4. Point markers.
-    if (mode == EditSketch || mode == EditRoll) {
-        const MColour plain = HalfTransparent(settings.ColourSketch);
-        const MColour chosen = mode == EditSketch ? settings.ColourBezier : settings.ColourRoll;
-        const int moveRadius = int(double(pointSize) * 1.6);
-        const int squareRadius = int(double(pointSize) * std::sqrt(2.0));
-        for (int32_t k = 0; k < PointCount; ++k) {
-            const WSketchPoint& p = Points[k];
-            const MPoint2 c = Pixel(transform, p.Position);
-            const MColour colour = k == Selected ? chosen : plain;
-            if (p.Kind == Move)
-                target.DrawCircle(c, moveRadius, colour, false, pen);
-            else if (p.Kind == Line)
-                target.DrawMarker(c, squareRadius, colour, true, pen, QuarterPi);
-            else if (p.Kind == Curve)
-                target.DrawCircle(c, pointSize, colour, true, pen);
-        }
-    }
+    if (style.mode == EditSketch || style.mode == EditRoll)
+        for (int32_t k = 0; k < PointCount; ++k)
+            DrawPointMarker(target, style, Points[k], k);
+
+    DrawSelection(target, view);
+}
+
+void WSketch::DrawSelection(WDrawTarget& target, const WView& view) const
+{
+    if (!Settings || PointCount < 2)
+        return;
+    const WSettings& settings = *Settings;
+    const MMatrix& transform = view.Transform;
+    const float pen = float(settings.PenSize);
+    const int pointSize = settings.PointSize;
+    const EditMode mode = CurrentEditMode;
+    const bool selectedValid = Selected >= 0 && Selected < PointCount;
 
     // 5. Handles of the selected point.
     if (mode == EditSketch && selectedValid) {

@@ -31,7 +31,18 @@ bool WUndoHistory::Record(const WSketch& sketch)
     }
 
     const int32_t next = (Current + 1) % SlotCount;
-    WUndoSnapshot& slot = Slots[next];
+    if (!StoreInto(Slots[next], sketch))
+        return false;
+    UndoLevels = std::min(UndoLevels + 1, SlotCount);
+    RedoLevels = 0;
+    Current = next;
+    ++Version;
+    return true;
+}
+
+bool WUndoHistory::StoreInto(WUndoSnapshot& slot, const WSketch& sketch)
+{
+    const int32_t n = sketch.PointCount;
     const int32_t capacity = slot.Points.Count();
     if (capacity < n && !GrowPointArray(slot.Points, capacity + std::max(1000, n - capacity))) {
         // The slot keeps what it held and the counters stay: the ring never
@@ -42,9 +53,25 @@ bool WUndoHistory::Record(const WSketch& sketch)
     if (n > 0)
         std::copy(sketch.Points.begin(), sketch.Points.begin() + n, slot.Points.begin());
     slot.PointCount = n;
-    UndoLevels = std::min(UndoLevels + 1, SlotCount);
+    return true;
+}
+
+bool WUndoHistory::Amend(const WSketch& sketch)
+{
+    RecordFailed = false;
+    // Only a snapshot with one below it: the step back must stay.
+    if (Slots.Count() != SlotCount || UndoLevels < 2)
+        return Record(sketch);
+    WUndoSnapshot& current = Slots[Current];
+    const int32_t n = sketch.PointCount;
+    if (current.PointCount == n && current.Points.Count() >= n &&
+        std::equal(sketch.Points.begin(), sketch.Points.begin() + n, current.Points.begin(), SamePoint))
+        return false;
+    if (!StoreInto(current, sketch)) {
+        RecordFailed = true;
+        return false;
+    }
     RedoLevels = 0;
-    Current = next;
     return true;
 }
 
@@ -58,13 +85,24 @@ void WUndoHistory::Step(WSketch& sketch, int32_t direction)
             UndoLevels += direction;
             RedoLevels -= direction;
             Current = target;
+            const bool same = sketch.PointCount == snapshot.PointCount &&
+                              std::equal(snapshot.Points.begin(), snapshot.Points.begin() + snapshot.PointCount,
+                                         sketch.Points.begin(), SamePoint);
             std::copy(snapshot.Points.begin(), snapshot.Points.begin() + snapshot.PointCount, sketch.Points.begin());
             sketch.PointCount = snapshot.PointCount;
             sketch.Selected = -1;
+            // Points brought back are a change like any other: the sketch is
+            // no longer what was saved, and closing must ask.
+            if (!same)
+                sketch.Modified = 1;
+            ++Version;
         }
     }
     WNotify::UpdateMenus();
     WNotify::UpdateTitle();
+    // The selection is gone and the points may differ: the Point window
+    // must not keep showing the old point.
+    WNotify::RefreshPointWindow();
 }
 
 void WUndoHistory::Undo(WSketch& sketch) { Step(sketch, -1); }
@@ -72,6 +110,7 @@ void WUndoHistory::Redo(WSketch& sketch) { Step(sketch, +1); }
 
 void WUndoHistory::Reset()
 {
+    ++Version;
     UndoLevels = 0;
     RedoLevels = 0;
     Current = 0;

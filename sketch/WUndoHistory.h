@@ -34,6 +34,11 @@ public:
     // when it pushed. A snapshot that cannot get memory for the points is not
     // pushed: the counters stay, false comes back and RecordFailed tells why.
     bool Record(const WSketch& sketch);
+    // Replaces the current snapshot with the sketch, so that a run of edits
+    // makes one step (a number typed into a field); records as Record does
+    // while there is no snapshot below the current one. True when the
+    // points differed from it.
+    bool Amend(const WSketch& sketch);
     // Steps back or forward and copies the snapshot into the sketch;
     // Selected becomes -1. Both refresh the menus and the title in any case.
     void Undo(WSketch& sketch);
@@ -50,7 +55,13 @@ public:
     MVector<WUndoSnapshot> Slots;
     // The last Record found a change it could not store.
     bool RecordFailed = false;
+    // Counts the snapshots pushed, the steps and the resets (not Amend):
+    // unchanged, the current snapshot is still the one last pushed.
+    uint64_t Version = 0;
 
 private:
     void Step(WSketch& sketch, int32_t direction);
+    // Copies the sketch's points into slot; false when it cannot grow (the
+    // slot keeps what it held).
+    bool StoreInto(WUndoSnapshot& slot, const WSketch& sketch);
 };

@@ -1,12 +1,25 @@
 #include "sketch/WView.h"
 
 #include "common/Platform.h"
+#include "common/canvas/MCanvas.h"
+#include "sketch/WFrame.h"
+#include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 
 #include <algorithm>
 #include <cmath>
 
 WView* View = nullptr;
+
+namespace {
+
+// A scale the view can divide by.
+bool UsableScale(float scale)
+{
+    return std::isfinite(scale) && scale != 0.0f && std::isfinite(1.0f / scale);
+}
+
+} // namespace
 
 WView::WView()
 {
@@ -34,6 +47,30 @@ void WView::Reset()
     RotationInverse = Rotation;
     RotationInverse.Invert();
     UpdateTransform();
+}
+
+void WView::SetClientSize(int clientWidth, int clientHeight, float canvasScale)
+{
+    const float unitsPerPixel = UsableScale(canvasScale) ? 1.0f / canvasScale : 1.0f;
+    Width = float(clientWidth) * unitsPerPixel;
+    UpdateTransform();
+    Height = float(clientHeight) * unitsPerPixel;
+    UpdateTransform();
+}
+
+MRect WView::Area() const
+{
+    return MRect{0, 0, int(std::clamp(Width, -1e9f, 1e9f)), int(std::clamp(Height, -1e9f, 1e9f))};
+}
+
+float ViewUnitsPerPixel()
+{
+    float scale = 1.0f;
+    if (MainCanvas)
+        scale = MainCanvas->Scale();
+    else if (Settings && Settings->DisplaySize != 0)
+        scale = float(100.0 / double(Settings->DisplaySize));
+    return UsableScale(scale) ? 1.0f / scale : 1.0f;
 }
 
 void WView::UpdateTransform()

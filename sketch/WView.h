@@ -5,6 +5,7 @@
 // overlay under the sketch (grid, axis gizmo, view name, mode name, help).
 
 #include "common/MMatrix.h"
+#include "common/MRect.h"
 
 class WDrawTarget;
 
@@ -30,6 +31,13 @@ public:
 
     void Reset();
     void UpdateTransform();
+    // The view measures in the main canvas's units: client pixels divided
+    // by the canvas's scale (100 / DisplaySize), which the canvas multiplies
+    // back. Drawing, picking and the mouse then agree at every display size.
+    // Sets Width, then Height, each followed by UpdateTransform.
+    void SetClientSize(int clientWidth, int clientHeight, float canvasScale);
+    // The view's own rectangle in its units (0, 0, Width, Height).
+    MRect Area() const;
     void FitSketch();
     // On the main canvas; nothing without one.
     void DrawOverlay();
@@ -56,3 +64,7 @@ private:
 
 // The one view; null while it does not exist.
 extern WView* View;
+
+// View units in one client pixel of the main window: 1 / the main canvas's
+// scale, or, before the canvas is made, 1 / the scale it will be made with.
+float ViewUnitsPerPixel();

@@ -166,10 +166,16 @@ void WView::DrawOverlay(WDrawTarget& target) const
     const float k = 0.04f * Width, l = 0.05f * Width, h = 0.005f * Width;
     const MPoint2 o{0.08f * Width, Height - 0.08f * Width};
     const MPoint3* axes[3] = {&xv, &yv, &zv};
+    // The view name stands below the gizmo; a letter that reaches down into
+    // its line (the Z of the Bottom view) pushes the name to the right of it.
+    const float nameTop = Height - 45.0f;
+    float nameLeft = 0.08f * Width;
     for (int a = 0; a < 3; ++a) {
         const MPoint3& v = *axes[a];
         target.DrawLine(o, {o.x + v.x * k, o.y - v.y * k}, 2.0f, info);
         const MPoint2 c{o.x + v.x * l, o.y - v.y * l};
+        if (c.y + h + 2.0f >= nameTop)
+            nameLeft = std::max(nameLeft, c.x + h + 0.02f * Width);
         switch (a) {
         case 0: // X
             target.DrawLine({c.x - h, c.y + h}, {c.x + h, c.y - h}, 2.0f, info);
@@ -192,8 +198,8 @@ void WView::DrawOverlay(WDrawTarget& target) const
     // Texts.
     const MString viewName(StandardViewName());
     if (!viewName.IsEmpty()) {
-        const MRect r{TruncateClamped(0.08f * Width), TruncateClamped(Height - 45.0f),
-                      TruncateClamped(0.08f * Width + 1000.0f), TruncateClamped(Height + 1000.0f)};
+        const MRect r{TruncateClamped(nameLeft), TruncateClamped(nameTop), TruncateClamped(nameLeft + 1000.0f),
+                      TruncateClamped(Height + 1000.0f)};
         target.DrawText(r, viewName, UiFontNameLight, 16.0f, info);
     }
     const int q = TruncateClamped(0.02f * Width);

@@ -5,7 +5,7 @@ MString ArrowsEpsText(const WArrowsParameters& p, const MString& picturePath, co
 {
     WToolEpsWriter eps(ArrowsMarker, mapping);
     eps.Head();
-    eps.MarkerText(u"PathBitmap", picturePath);
+    eps.MarkerPath(u"PathBitmap", picturePath);
     eps.MarkerInt(u"Strings", p.Strings);
     eps.MarkerReal(u"Radius", p.Radius);
     eps.MarkerReal(u"MinLength", p.MinLength);
@@ -43,7 +43,7 @@ int32_t ReadArrowsEps(const MString& path, WArrowsParameters& p, MString& pictur
     return ReadToolEpsMarkers(path, ArrowsMarker, [&](const MTextFile& line) {
         const MString key = ToolEpsText(line, 1);
         if (key == u"PathBitmap")
-            picturePath = ToolEpsText(line, 2);
+            picturePath = ToolEpsPath(line, 2);
         else if (key == u"Strings")
             p.Strings = ToolEpsInt(line, 2);
         else if (key == u"Radius")

@@ -128,5 +128,5 @@ bool WriteArrowsShow(const MString& showPath, const MString& epsBase, int32_t co
         }
         show.EndLayer();
     }
-    return show.Save(showPath, Encoding8Bit);
+    return SaveToolShow(show.Text(), showPath);
 }

@@ -5,7 +5,7 @@ MString SpaghettiEpsText(const WSpaghettiParameters& p, const MString& picturePa
 {
     WToolEpsWriter eps(SpaghettiMarker, mapping);
     eps.Head();
-    eps.MarkerText(u"PathBitmap", picturePath);
+    eps.MarkerPath(u"PathBitmap", picturePath);
     eps.MarkerInt(u"Strings", p.Strings);
     eps.MarkerInt(u"CurvesPerString", p.CurvesPerString);
     eps.MarkerReal(u"Radius", p.Radius);
@@ -50,7 +50,7 @@ int32_t ReadSpaghettiEps(const MString& path, WSpaghettiParameters& p, MString& 
     return ReadToolEpsMarkers(path, SpaghettiMarker, [&](const MTextFile& line) {
         const MString key = ToolEpsText(line, 1);
         if (key == u"PathBitmap")
-            picturePath = ToolEpsText(line, 2);
+            picturePath = ToolEpsPath(line, 2);
         else if (key == u"Strings")
             p.Strings = ToolEpsInt(line, 2);
         else if (key == u"CurvesPerString")

@@ -202,6 +202,6 @@ bool WriteSpaghettiShow(const MString& showPath, const MString& epsPath, const M
 {
     if (shape < 0 || shape > 2)
         return false;
-    return SaveTextFile(SpaghettiShowText(epsPath, picturePath, texture, particle, radius, shape, animation),
-                        showPath, Encoding8Bit);
+    return SaveToolShow(SpaghettiShowText(epsPath, picturePath, texture, particle, radius, shape, animation),
+                        showPath);
 }

@@ -49,6 +49,19 @@ void WToolEpsWriter::MarkerText(std::u16string_view key, const MString& text)
     Marker(key, {MString(u"\"") + text + u"\""});
 }
 
+void WToolEpsWriter::MarkerPath(std::u16string_view key, const MString& path)
+{
+    if (FindUnencodable(path, Encoding8Bit) < 0) {
+        MarkerText(key, path);
+        return;
+    }
+    const std::string utf8 = path.ToUtf8();
+    std::u16string bytes;
+    for (char c : utf8)
+        bytes += char16_t(static_cast<unsigned char>(c));
+    MarkerText(key, MString(bytes.c_str()));
+}
+
 void WToolEpsWriter::MarkerInt(std::u16string_view key, int32_t value)
 {
     Marker(key, {MString::FromInt(value)});
@@ -137,6 +150,24 @@ MString ToolEpsText(const MTextFile& file, int32_t n)
     if (n >= file.GetTokenCount())
         return MString();
     return file.GetToken(n);
+}
+
+MString ToolEpsPath(const MTextFile& file, int32_t n)
+{
+    const MString text = ToolEpsText(file, n);
+    std::string bytes;
+    for (char16_t unit : text.View()) {
+        if (unit > 0xFF)
+            return text;
+        bytes.push_back(char(unit));
+    }
+    // Valid UTF-8 is what encodes back to the same bytes (a broken sequence
+    // decodes to U+FFFD, which does not); and only a text beyond Latin-1 was
+    // written that way.
+    const MString decoded = MString::FromUtf8(bytes);
+    if (decoded.ToUtf8() != bytes || FindUnencodable(decoded, Encoding8Bit) < 0)
+        return text;
+    return decoded;
 }
 
 void ToolEpsColour(const MTextFile& file, MColour& colour)

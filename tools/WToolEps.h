@@ -55,6 +55,11 @@ public:
     // The marker, a blank, the key, then each value after one blank.
     void Marker(std::u16string_view key, std::initializer_list<MString> values);
     void MarkerText(std::u16string_view key, const MString& text); // between double quotes
+    // A path between double quotes. A path beyond Latin-1 goes in as its
+    // UTF-8 bytes, so the file stays 8-bit text for PostScript readers and
+    // ToolEpsPath reads the path back exactly; any other path is written as
+    // it is, byte for byte.
+    void MarkerPath(std::u16string_view key, const MString& path);
     void MarkerInt(std::u16string_view key, int32_t value);
     void MarkerReal(std::u16string_view key, float value);
     // Red, green and blue as three whole numbers; the alpha byte is left out.
@@ -91,6 +96,9 @@ MString NumberedEpsPath(const MString& base, int32_t index);
 int32_t ToolEpsInt(const MTextFile& file, int32_t n);
 float ToolEpsReal(const MTextFile& file, int32_t n); // a NaN gives 0
 MString ToolEpsText(const MTextFile& file, int32_t n);
+// A path written by MarkerPath: a token whose bytes are valid UTF-8 for a
+// text beyond Latin-1 is that text; any other is the path as it stands.
+MString ToolEpsPath(const MTextFile& file, int32_t n);
 // Tokens 2, 3, 4: the low byte of each into red, green, blue; alpha stays.
 void ToolEpsColour(const MTextFile& file, MColour& colour);
 

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -88,7 +90,227 @@ MImage CropPart(const MImage& picture, const MRect& source)
     return crop;
 }
 
+// How far a stroke's edge may move where chords are merged, or where a
+// join is drawn sharp instead of round: half the step of the rasteriser's
+// own fixed-point grid (1/64 pixel), so the pixels come out as they would.
+constexpr double EdgeTolerance = 1.0 / 128.0;
+
+double Cross(const QPointF& a, const QPointF& b)
+{
+    return a.x() * b.y() - a.y() * b.x();
+}
+
+// The length of a chord (std::hypot guards against overflow that pixel
+// coordinates never reach, and costs several times as much).
+double Length(const QPointF& d)
+{
+    return std::sqrt(d.x() * d.x() + d.y() * d.y());
+}
+
+// The points of a polyline that a line within EdgeTolerance of it needs:
+// from each kept point the chord runs as far as every point it passes stays
+// within the tolerance of it. The directions from the kept point that keep
+// all points passed so far close enough form a wedge, narrowed point by
+// point; a point that leaves it, or comes back nearer than one passed, ends
+// the chord at the point before.
+void KeepNeededPoints(const std::vector<QPointF>& in, std::vector<QPointF>& out)
+{
+    out.clear();
+    const size_t n = in.size();
+    if (n == 0)
+        return;
+    out.push_back(in[0]);
+    QPointF anchor = in[0];
+    double reach = 0.0;
+    bool open = true, empty = false;
+    QPointF lo, hi;
+    for (size_t i = 1; i < n; ++i) {
+        QPointF d = in[i] - anchor;
+        double length = Length(d);
+        const bool fits =
+            length >= reach && (open || (!empty && Cross(lo, d) >= 0.0 && Cross(d, hi) >= 0.0));
+        if (!fits) {
+            anchor = in[i - 1];
+            out.push_back(anchor);
+            reach = 0.0;
+            open = true;
+            empty = false;
+            d = in[i] - anchor;
+            length = Length(d);
+        }
+        if (length > EdgeTolerance) {
+            const QPointF u = d / length;
+            const double sine = EdgeTolerance / length, cosine = std::sqrt(1.0 - sine * sine);
+            const QPointF right(u.x() * cosine + u.y() * sine, u.y() * cosine - u.x() * sine);
+            const QPointF left(u.x() * cosine - u.y() * sine, u.y() * cosine + u.x() * sine);
+            if (open) {
+                lo = right;
+                hi = left;
+                open = false;
+            } else {
+                if (Cross(lo, right) > 0.0)
+                    lo = right;
+                if (Cross(left, hi) > 0.0)
+                    hi = left;
+                if (Cross(lo, hi) < 0.0)
+                    empty = true;
+            }
+        }
+        reach = std::max(reach, length);
+    }
+    if (out.back() != in[n - 1])
+        out.push_back(in[n - 1]);
+}
+
+// One stroke of joined chords, as a path for a pen with round caps. Where
+// the line turns so little that a sharp join lies within EdgeTolerance of
+// the round one, the pen may join sharply, which the rasteriser does much
+// faster; `round` says that some turn is sharper and the pen must join
+// round. Runs of chords wholly outside `visible` are left out (their ends lie
+// so far outside that no cap reaches in). `degenerate` says that every point
+// lies on one spot.
+QPainterPath JoinedChords(const std::vector<QPointF>& points, double halfWidth, const QRectF& visible,
+                          bool& round, bool& degenerate)
+{
+    thread_local std::vector<QPointF> kept;
+    KeepNeededPoints(points, kept);
+    // Consecutive equal points add nothing.
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    QPainterPath path;
+    round = false;
+    degenerate = kept.size() < 2;
+    if (degenerate)
+        return path;
+    const double smooth = halfWidth / (halfWidth + EdgeTolerance);
+    const double smoothCos = 2.0 * smooth * smooth - 1.0; // cos of the sharpest turn joined sharp
+    bool open = false;
+    for (size_t i = 1; i < kept.size(); ++i) {
+        const QPointF &a = kept[i - 1], &b = kept[i];
+        const bool outside = (a.x() < visible.left() && b.x() < visible.left()) ||
+                             (a.x() > visible.right() && b.x() > visible.right()) ||
+                             (a.y() < visible.top() && b.y() < visible.top()) ||
+                             (a.y() > visible.bottom() && b.y() > visible.bottom());
+        if (i >= 2 && !round) {
+            const QPointF u = a - kept[i - 2], v = b - a;
+            const double cosTurn =
+                (u.x() * v.x() + u.y() * v.y()) / (Length(u) * Length(v));
+            round = !(cosTurn >= smoothCos);
+        }
+        if (outside) {
+            open = false;
+            continue;
+        }
+        if (!open) {
+            path.moveTo(a);
+            open = true;
+        }
+        path.lineTo(b);
+    }
+    return path;
+}
+
 } // namespace
+
+// A circle or a four-cornered marker, filled or outlined, centred on (cx, cy).
+static void PaintShape(QPainter& painter, const MCanvasShape& shape, double cx, double cy)
+{
+    const QColor colour = BrushQColour(MColour(shape.colour));
+    const float r = shape.radius;
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    if (shape.circle)
+        path.addEllipse(QPointF(cx, cy), r, r);
+    else {
+        const float quarter = 6.2831855f * 0.25f;
+        for (int i = 0; i < 4; ++i) {
+            const float t = shape.startAngle + float(i) * quarter;
+            QPointF p(cx + std::sin(t) * r, cy + std::cos(t) * r);
+            if (i == 0)
+                path.moveTo(p);
+            else
+                path.lineTo(p);
+        }
+        path.closeSubpath();
+    }
+    if (shape.fill)
+        painter.fillPath(path, colour);
+    else if (shape.strokeWidth > 0.0f) {
+        QPen pen(colour, shape.strokeWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(MiterLimitInWidths);
+        painter.strokePath(path, pen);
+    }
+}
+
+// --- Stamps --------------------------------------------------------------------
+
+namespace {
+
+// Stamps larger than this are not worth keeping; the shape is drawn instead.
+constexpr int LargestStamp = 48;
+
+std::mutex stampsMutex;
+std::vector<std::shared_ptr<MCanvasStamps>>& StampCache()
+{
+    static std::vector<std::shared_ptr<MCanvasStamps>> cache;
+    return cache;
+}
+
+} // namespace
+
+std::shared_ptr<MCanvasStamps> MCanvasStamps::For(const MCanvasShape& shape)
+{
+    // A sharp corner of an outline reaches out by up to the stroke width.
+    const float reach = shape.radius + shape.strokeWidth + 2.0f;
+    if (!(reach > 0.0f) || reach * 2.0f + 2.0f > float(LargestStamp))
+        return nullptr;
+    std::lock_guard<std::mutex> lock(stampsMutex);
+    auto& cache = StampCache();
+    for (const auto& s : cache)
+        if (s->Shape() == shape)
+            return s;
+    // Sizes and colours change seldom: a few sets are plenty.
+    if (cache.size() >= 12)
+        cache.erase(cache.begin());
+    cache.push_back(std::make_shared<MCanvasStamps>(shape, int(std::ceil(reach))));
+    return cache.back();
+}
+
+MCanvasStamps::MCanvasStamps(const MCanvasShape& shape, int margin)
+    : shape_(shape), margin_(margin), size_(2 * margin + 2),
+      // The rasteriser's own grid is 1/64 pixel; larger stamps take fewer
+      // places to keep the set small.
+      phases_(size_ <= 24 ? 64 : 32), images_(size_t(phases_) * size_t(phases_)),
+      made_(new std::once_flag[size_t(phases_) * size_t(phases_)])
+{
+}
+
+void MCanvasStamps::Draw(QPainter& painter, const QRect& target, double cx, double cy)
+{
+    double fx = std::floor(cx), fy = std::floor(cy);
+    int px = int(std::lround((cx - fx) * phases_)), py = int(std::lround((cy - fy) * phases_));
+    if (px == phases_) {
+        px = 0;
+        fx += 1.0;
+    }
+    if (py == phases_) {
+        py = 0;
+        fy += 1.0;
+    }
+    const QPoint at(int(fx) - margin_, int(fy) - margin_);
+    if (!target.intersects(QRect(at, QSize(size_, size_))))
+        return;
+    const size_t i = size_t(py) * size_t(phases_) + size_t(px);
+    std::call_once(made_[i], [&] {
+        QImage stamp(size_, size_, QImage::Format_ARGB32_Premultiplied);
+        stamp.fill(Qt::transparent);
+        QPainter p(&stamp);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        PaintShape(p, shape_, margin_ + double(px) / phases_, margin_ + double(py) / phases_);
+        p.end();
+        images_[i] = std::move(stamp);
+    });
+    painter.drawImage(at, images_[i]);
+}
 
 bool MCanvasTextFormat::operator==(const MCanvasTextFormat& o) const
 {
@@ -120,6 +342,19 @@ MCanvas::MCanvas(MCanvasWindow* deviceContext, const MRect& rect)
     valid_ = valid_ && !image_.isNull();
     if (valid_)
         image_.fill(Qt::black);
+}
+
+MCanvas::MCanvas(const MRect& pixels, float scale)
+{
+    Init(nullptr, MRect{0, 0, pixels.Width(), pixels.Height()});
+    pixels_ = pixels;
+    scale_ = scale;
+    valid_ = !area_.IsEmpty();
+    if (valid_)
+        image_ = QImage(area_.Width(), area_.Height(), QImage::Format_ARGB32_Premultiplied);
+    valid_ = valid_ && !image_.isNull();
+    if (valid_)
+        image_.fill(Qt::transparent);
 }
 
 void MCanvas::Init(MCanvasWindow* window, const MRect& area)
@@ -168,7 +403,25 @@ void MCanvas::EndDraw()
     if (!Drawing())
         return;
     painter_.end();
-    window_->Present(image_, area_.left, area_.top);
+    if (window_)
+        window_->Present(image_, area_.left, area_.top);
+}
+
+void MCanvas::DrawLayer(const MCanvas& layer)
+{
+    if (!Drawing() || !layer.valid_)
+        return;
+    painter_.drawImage(QPoint(layer.pixels_.left - pixels_.left, layer.pixels_.top - pixels_.top), layer.image_);
+}
+
+void MCanvas::Restore(const QImage& frame)
+{
+    if (!Drawing() || frame.size() != image_.size())
+        return;
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(QPoint(0, 0), frame);
+    painter_.restore();
 }
 
 // --- Brush cache ---------------------------------------------------------------
@@ -188,24 +441,29 @@ bool MCanvas::SetColour(MColour colour)
 
 // --- Shapes ------------------------------------------------------------------
 
+void MCanvas::MakeStrokeStyle()
+{
+    if (hasStrokeStyle_)
+        return;
+    strokeStyle_ = QPen(Qt::SolidLine);
+    strokeStyle_.setCapStyle(Qt::RoundCap);
+    strokeStyle_.setJoinStyle(Qt::MiterJoin);
+    strokeStyle_.setMiterLimit(MiterLimitInWidths);
+    hasStrokeStyle_ = true;
+    ++strokeStylesMade_;
+}
+
 MRect MCanvas::MapTruncated(const MRect& r) const
 {
-    return MRect{Truncate(MapX(float(r.left))), Truncate(MapY(float(r.top))), Truncate(MapX(float(r.right))),
-                 Truncate(MapY(float(r.bottom)))};
+    return MRect{Truncate(float(MapX(float(r.left)))), Truncate(float(MapY(float(r.top)))),
+                 Truncate(float(MapX(float(r.right)))), Truncate(float(MapY(float(r.bottom))))};
 }
 
 void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
 {
     if (!valid_ || !SetColour(colour))
         return;
-    if (!hasStrokeStyle_) {
-        strokeStyle_ = QPen(Qt::SolidLine);
-        strokeStyle_.setCapStyle(Qt::RoundCap);
-        strokeStyle_.setJoinStyle(Qt::MiterJoin);
-        strokeStyle_.setMiterLimit(MiterLimitInWidths);
-        hasStrokeStyle_ = true;
-        ++strokeStylesMade_;
-    }
+    MakeStrokeStyle();
     const float w = width * scale_;
     // QPainter takes a width of 0 as a one-pixel hairline; a stroke of no
     // width draws nothing here.
@@ -217,6 +475,36 @@ void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
     painter_.setPen(pen);
     painter_.setBrush(Qt::NoBrush);
     painter_.drawLine(QPointF(MapX(from.x), MapY(from.y)), QPointF(MapX(to.x), MapY(to.y)));
+}
+
+void MCanvas::DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour)
+{
+    if (!valid_ || count < 2 || !SetColour(colour))
+        return;
+    MakeStrokeStyle();
+    const float w = width * scale_;
+    if (!Drawing() || !(w > 0.0f))
+        return;
+    thread_local std::vector<QPointF> mapped;
+    mapped.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        mapped[size_t(i)] = QPointF(MapX(points[i].x), MapY(points[i].y));
+    QPen pen = strokeStyle_;
+    pen.setColor(brush_);
+    pen.setWidthF(w);
+    painter_.setBrush(Qt::NoBrush);
+    const QRectF visible = QRectF(image_.rect()).adjusted(-w, -w, w, w);
+    bool round = false, degenerate = false;
+    const QPainterPath path = JoinedChords(mapped, 0.5 * double(w), visible, round, degenerate);
+    pen.setJoinStyle(round ? Qt::RoundJoin : Qt::MiterJoin);
+    painter_.setPen(pen);
+    if (degenerate) {
+        // Every point on one spot: the round caps of the chords make a dot.
+        painter_.drawLine(mapped[0], mapped[0]);
+        return;
+    }
+    if (!path.isEmpty())
+        painter_.drawPath(path);
 }
 
 void MCanvas::FillRect(const MRect& rect, MColour colour)
@@ -240,7 +528,8 @@ void MCanvas::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, 
 {
     if (!valid_ || radius <= 0)
         return;
-    float cx = centre.x, cy = centre.y, r = float(radius), sw = strokeWidth;
+    double cx = centre.x, cy = centre.y;
+    float r = float(radius), sw = strokeWidth;
     if (map) {
         cx = MapX(centre.x);
         cy = MapY(centre.y);
@@ -249,16 +538,7 @@ void MCanvas::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, 
     }
     if (!SetColour(colour) || !Drawing())
         return;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    path.addEllipse(QPointF(cx, cy), r, r);
-    if (fill)
-        painter_.fillPath(path, brush_);
-    else if (sw > 0.0f) {
-        QPen pen(brush_, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(MiterLimitInWidths);
-        painter_.strokePath(path, pen);
-    }
+    DrawShape(MCanvasShape{true, fill, r, sw, 0.0f, colour.Value()}, cx, cy);
 }
 
 void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
@@ -266,7 +546,8 @@ void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, 
 {
     if (!valid_)
         return;
-    float cx = centre.x, cy = centre.y, r = float(radius), sw = strokeWidth;
+    double cx = centre.x, cy = centre.y;
+    float r = float(radius), sw = strokeWidth;
     if (map) {
         cx = MapX(centre.x);
         cy = MapY(centre.y);
@@ -275,25 +556,20 @@ void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, 
     }
     if (!SetColour(colour) || !Drawing())
         return;
-    const float quarter = 6.2831855f * 0.25f;
-    QPainterPath path;
-    path.setFillRule(Qt::WindingFill);
-    for (int i = 0; i < 4; ++i) {
-        const float t = startAngle + float(i) * quarter;
-        QPointF p(cx + std::sin(t) * r, cy + std::cos(t) * r);
-        if (i == 0)
-            path.moveTo(p);
-        else
-            path.lineTo(p);
+    DrawShape(MCanvasShape{false, fill, r, sw, startAngle, colour.Value()}, cx, cy);
+}
+
+void MCanvas::DrawShape(const MCanvasShape& shape, double cx, double cy)
+{
+    if (stampShapes_ && std::abs(cx) < 1.0e6 && std::abs(cy) < 1.0e6) {
+        if (!stamps_ || !(stamps_->Shape() == shape))
+            stamps_ = MCanvasStamps::For(shape);
+        if (stamps_) {
+            stamps_->Draw(painter_, image_.rect(), cx, cy);
+            return;
+        }
     }
-    path.closeSubpath();
-    if (fill)
-        painter_.fillPath(path, brush_);
-    else if (sw > 0.0f) {
-        QPen pen(brush_, sw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-        pen.setMiterLimit(MiterLimitInWidths);
-        painter_.strokePath(path, pen);
-    }
+    PaintShape(painter_, shape, cx, cy);
 }
 
 // --- Text ----------------------------------------------------------------------

@@ -22,8 +22,42 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class MImage;
+
+// A circle or a four-cornered marker as a canvas draws it, in pixels.
+struct MCanvasShape
+{
+    bool circle = true;
+    bool fill = false;
+    float radius = 0.0f;
+    float strokeWidth = 0.0f;
+    float startAngle = 0.0f;
+    uint32_t colour = 0;
+    bool operator==(const MCanvasShape&) const = default;
+};
+
+// One shape drawn beforehand at every place between pixels that the
+// rasteriser tells apart (1/64 pixel; 1/32 for the larger ones), to be
+// stamped where it is asked for: thousands of point markers cost a copy each
+// instead of a path. Shared by the canvases of all threads.
+class MCanvasStamps
+{
+public:
+    // The set for a shape; none for a shape too large to be worth it.
+    static std::shared_ptr<MCanvasStamps> For(const MCanvasShape& shape);
+    MCanvasStamps(const MCanvasShape& shape, int margin);
+    const MCanvasShape& Shape() const { return shape_; }
+    void Draw(QPainter& painter, const QRect& target, double cx, double cy);
+
+private:
+    MCanvasShape shape_;
+    int margin_, size_, phases_;
+    std::vector<QImage> images_;
+    std::unique_ptr<std::once_flag[]> made_;
+};
 
 // What a canvas draws for: the system's windows (and the tests' fakes).
 // Present may be called from a worker thread that paints a preview: an
@@ -62,6 +96,12 @@ public:
     explicit MCanvas(MCanvasWindow* window);
     // Device-context canvas on a rectangle of the window's client area.
     MCanvas(MCanvasWindow* deviceContext, const MRect& rect);
+    // Layer canvas: a transparent picture over the part `pixels` (in the
+    // pixels of a canvas of the given scale) that is drawn with the same
+    // coordinates as that canvas and composited onto it with DrawLayer. It
+    // belongs to no window; several layers may be drawn on different threads
+    // at once.
+    MCanvas(const MRect& pixels, float scale);
     ~MCanvas();
     MCanvas(const MCanvas&) = delete;
     MCanvas& operator=(const MCanvas&) = delete;
@@ -76,6 +116,11 @@ public:
     void EndDraw();
 
     void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour);
+    // The chords from point to point as one stroke of the given width, with
+    // round caps and round joins: where chords overlap the line is no
+    // bolder. Points that cannot move the stroke's edge by a visible amount
+    // are left out.
+    void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour);
     void FillRect(const MRect& rect, MColour colour);
     void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, bool map);
     void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
@@ -93,6 +138,15 @@ public:
 
     // The frame being drawn (the window gets a copy at EndDraw).
     const QImage& Image() const { return image_; }
+    // Circles and markers stamped from drawn sets (for canvases that draw
+    // many alike); off by default.
+    void SetStampShapes(bool on) { stampShapes_ = on; }
+    // Where a layer canvas lies on its canvas, in pixels.
+    const MRect& Pixels() const { return pixels_; }
+    // Composites a layer canvas (ended) onto this one at its place.
+    void DrawLayer(const MCanvas& layer);
+    // Replaces every pixel with a frame of the same size drawn before.
+    void Restore(const QImage& frame);
 
     // The caches, observable: how often each was (re)made, and the key the
     // text format was last made from.
@@ -105,13 +159,18 @@ public:
 
 private:
     void Init(MCanvasWindow* window, const MRect& area);
-    float MapX(float x) const { return (x - float(area_.left)) * scale_; }
-    float MapY(float y) const { return (y - float(area_.top)) * scale_; }
+    // A layer's place is taken off in double precision, which is exact: a
+    // layer draws the very pixels its canvas would, wherever it lies.
+    double MapX(float x) const { return double((x - float(area_.left)) * scale_) - double(pixels_.left); }
+    double MapY(float y) const { return double((y - float(area_.top)) * scale_) - double(pixels_.top); }
     MRect MapTruncated(const MRect& r) const;
+    void MakeStrokeStyle();
+    void DrawShape(const MCanvasShape& shape, double cx, double cy);
     bool Drawing() const { return valid_ && painter_.isActive(); }
 
     bool valid_ = false;
     MRect area_;
+    MRect pixels_;  // a layer's place; zero for the other canvases
     float scale_ = 1.0f;
     MCanvasWindow* window_ = nullptr;
     QImage image_;
@@ -126,6 +185,9 @@ private:
     MCanvasTextFormat textFormatKey_;
     QFont font_;
     QTextOption textOption_;
+
+    bool stampShapes_ = false;
+    std::shared_ptr<MCanvasStamps> stamps_;
 
     int brushesMade_ = 0;
     int strokeStylesMade_ = 0;

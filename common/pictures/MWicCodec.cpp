@@ -88,11 +88,156 @@ bool MWicCodec::Load(MImage& picture, const MString& path)
     frameCount_ = 0;
     if (path.IsEmpty())
         return false;
-    if (!DecodeFirstFrame(path))
+    // A loaded picture has at least its first frame.
+    if (!DecodeFirstFrame(path) || frameCount_ < 1) {
+        picture.Clear();
         return false;
+    }
     picture.SetAnimation(frameCount_, delay_, disposal_, left_, top_, width_, height_);
     return true;
 }
+
+namespace {
+
+// The file as Qt's decoders read it, noting reads that found fewer bytes
+// than asked for, or none. The JPEG and BMP decoders make up what is missing
+// (grey rows and a fake end marker, rows left as they were) and report
+// success, so that is how a file whose data ended early shows. Unbuffered,
+// so every read reaches readData as the decoder asked for it.
+class EndWatchedFile : public QFile
+{
+public:
+    using QFile::QFile;
+    bool ReadPastEnd() const { return readPastEnd_; }
+    bool ReadShort() const { return readShort_; }
+    // From here on: the format detection peeks further than a tiny file
+    // reaches, which says nothing about the picture's data.
+    void Watch() { readPastEnd_ = readShort_ = false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = QFile::readData(data, maxSize);
+        if (got == 0 && maxSize > 0)
+            readPastEnd_ = true;
+        if (got < maxSize)
+            readShort_ = true;
+        return got;
+    }
+
+private:
+    bool readPastEnd_ = false;
+    bool readShort_ = false;
+};
+
+uint32_t BigEndian16(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 8 | p[1];
+}
+
+bool ReadExactly(QFile& file, uint8_t* bytes, qint64 n)
+{
+    return file.read(reinterpret_cast<char*>(bytes), n) == n;
+}
+
+// The fewest bytes any encoder writes for a JPEG of this frame header: each
+// scan codes every block of its components with at least one bit (a DC
+// difference or a refinement bit), and some scan codes some component.
+// Arithmetic coding can code a block in a small fraction of a bit, so it
+// gives no such bound (0), nor does a header we cannot follow.
+uint64_t JpegLeastBytes(QFile& file)
+{
+    uint8_t b[6];
+    if (!ReadExactly(file, b, 2) || b[0] != 0xFF || b[1] != 0xD8)
+        return 0;
+    for (;;) {
+        if (!ReadExactly(file, b, 2) || b[0] != 0xFF)
+            return 0;
+        while (b[1] == 0xFF) // fill bytes before the marker
+            if (!ReadExactly(file, b + 1, 1))
+                return 0;
+        const uint8_t marker = b[1];
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) // markers without a length
+            continue;
+        if (!ReadExactly(file, b, 2))
+            return 0;
+        const uint32_t length = BigEndian16(b);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (!frame) {
+            if (length < 2 || marker == 0xDA || marker == 0xD9 || !file.seek(file.pos() + length - 2))
+                return 0;
+            continue;
+        }
+        if (marker >= 0xC9) // arithmetic coding
+            return 0;
+        if (!ReadExactly(file, b, 6))
+            return 0;
+        const uint64_t height = BigEndian16(b + 1), width = BigEndian16(b + 3);
+        const int components = b[5];
+        uint8_t c[3 * 255];
+        if (components < 1 || !ReadExactly(file, c, 3 * components))
+            return 0;
+        uint64_t hMax = 1, vMax = 1;
+        for (int i = 0; i < components; ++i) {
+            hMax = std::max<uint64_t>(hMax, c[3 * i + 1] >> 4);
+            vMax = std::max<uint64_t>(vMax, c[3 * i + 1] & 15);
+        }
+        uint64_t fewest = UINT64_MAX;
+        for (int i = 0; i < components; ++i) {
+            const uint64_t h = std::max(1, c[3 * i + 1] >> 4), v = std::max(1, c[3 * i + 1] & 15);
+            const uint64_t columns = (width * h + hMax - 1) / hMax, rows = (height * v + vMax - 1) / vMax;
+            fewest = std::min(fewest, ((columns + 7) / 8) * ((rows + 7) / 8));
+        }
+        return (fewest + 7) / 8;
+    }
+}
+
+// Whether the file is large enough for what its header claims.
+bool DataCanHold(const MString& path, const QByteArray& format)
+{
+    QFile file(ToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const uint64_t least = format == "jpeg" ? JpegLeastBytes(file) : 0;
+    return uint64_t(file.size()) >= least;
+}
+
+// Whether a decoder whose success says nothing about its data running out
+// did run out: the JPEG decoder reads ahead in blocks (a short last block is
+// normal) and asks again only when it needs more than the file holds; the
+// BMP decoder asks for exactly the bytes of each part.
+bool DataEndedEarly(const QByteArray& format, const EndWatchedFile& file)
+{
+    if (format == "jpeg")
+        return file.ReadPastEnd();
+    if (format == "bmp")
+        return file.ReadShort();
+    return false;
+}
+
+// The picture type a Qt format is copied into byte for byte (the ones with
+// red and blue swapped are then swapped in place); None for formats that
+// need a conversion or carry a fourth channel the picture drops.
+MPixelType DirectType(QImage::Format format, bool& swapRedBlue)
+{
+    swapRedBlue = format == QImage::Format_RGB888 || format == QImage::Format_RGBX8888 ||
+                  format == QImage::Format_RGBA8888;
+    switch (format) {
+    case QImage::Format_Grayscale8: return MPixelType::Grey8;
+    case QImage::Format_Grayscale16: return MPixelType::Grey16;
+    case QImage::Format_BGR888:
+    case QImage::Format_RGB888: return MPixelType::Bgr8;
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888: return MPixelType::Bgra8;
+    case QImage::Format_RGBA64: return MPixelType::Rgba16;
+    case QImage::Format_RGBA16FPx4: return MPixelType::RgbaHalf;
+    default: return MPixelType::None;
+    }
+}
+
+} // namespace
 
 bool MWicCodec::DecodeFirstFrame(const MString& path)
 {
@@ -102,24 +247,64 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     if (IsHeif(start))
         return DecodeHeif(path);
 
-    QImageReader reader(ToQString(path));
+    EndWatchedFile file(ToQString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(false);
     // Our own cap decides what is too large, not Qt's default of 256 MB.
     reader.setAllocationLimit(int(MImage::MaxBytes >> 20));
     if (!reader.canRead() || IsExcludedQtFormat(reader.format()))
         return false;
+    const QByteArray format = reader.format();
     frameCount_ = std::max(reader.imageCount(), 1);
-    QSize size = reader.size();
+    const QSize size = reader.size();
     if (size.isValid() && !FitsCaps(size.width(), size.height(), 4))
         return false;
-    QImage frame;
-    if (!reader.read(&frame) || frame.isNull())
+    // A header claiming far more pixels than its data can hold is refused
+    // before any buffer is made for them.
+    if (!DataCanHold(path, format))
         return false;
     // Files of several frames without GIF metadata keep the defaults.
     delay_ = frameCount_ > 1 ? 100 : 0;
     disposal_ = left_ = top_ = width_ = height_ = 0;
-    return CopyByPixelFormat(frame);
+
+    // Where the decoder's format is one of the picture's, it decodes straight
+    // into the picture's buffer (Qt reuses an image of the right size and
+    // format), so the pixels are held once, not twice.
+    MImage& picture = *picture_;
+    bool swap = false;
+    const QImage::Format qtFormat = reader.imageFormat();
+    file.Watch();
+    const MPixelType direct = size.isValid() ? DirectType(qtFormat, swap) : MPixelType::None;
+    bool ok = false;
+    if (direct != MPixelType::None) {
+        // Zeroed: rows a decoder leaves unwritten read as black, never as
+        // stale memory.
+        if (!picture.Allocate(uint32_t(size.width()), uint32_t(size.height()), direct))
+            return false;
+        QImage target(picture.Pixels(), size.width(), size.height(), qsizetype(picture.Stride()), qtFormat);
+        if (reader.read(&target) && !target.isNull()) {
+            if (target.constBits() == picture.Pixels() && target.format() == qtFormat && target.size() == size) {
+                if (swap)
+                    SwapRedBlue();
+                ok = true;
+            } else {
+                // The decoder made an image of its own after all.
+                const QImage frame = std::move(target);
+                ok = CopyByPixelFormat(frame);
+            }
+        }
+    } else {
+        QImage frame;
+        ok = reader.read(&frame) && !frame.isNull() && CopyByPixelFormat(frame);
+    }
+    if (ok && DataEndedEarly(format, file))
+        ok = false;
+    if (!ok)
+        picture.Clear();
+    return ok;
 }
 
 // Qt's formats and the picture each makes; the ones in the system's own
@@ -146,18 +331,12 @@ bool MWicCodec::CopyByPixelFormat(const QImage& frame)
         return true;
     case QImage::Format_RGBX64: return CopyPixels(frame, MPixelType::Rgb16);
     case QImage::Format_RGBA64: return CopyPixels(frame, MPixelType::Rgba16);
-    case QImage::Format_RGBA64_Premultiplied:
-        return CopyPixels(frame.convertToFormat(QImage::Format_RGBA64), MPixelType::Rgba16);
+    case QImage::Format_RGBA64_Premultiplied: return CopyConverted(frame, QImage::Format_RGBA64, MPixelType::Rgba16);
     case QImage::Format_RGBX16FPx4: return CopyPixels(frame, MPixelType::RgbHalf);
     case QImage::Format_RGBA16FPx4: return CopyPixels(frame, MPixelType::RgbaHalf);
     case QImage::Format_RGBA16FPx4_Premultiplied:
-        return CopyPixels(frame.convertToFormat(QImage::Format_RGBA16FPx4), MPixelType::RgbaHalf);
-    default: {
-        QImage converted = frame.convertToFormat(QImage::Format_ARGB32);
-        if (converted.isNull())
-            return false;
-        return CopyPixels(converted, MPixelType::Bgra8);
-    }
+        return CopyConverted(frame, QImage::Format_RGBA16FPx4, MPixelType::RgbaHalf);
+    default: return CopyConverted(frame, QImage::Format_ARGB32, MPixelType::Bgra8);
     }
 }
 
@@ -180,6 +359,29 @@ bool MWicCodec::CopyPixels(const QImage& frame, MPixelType type)
         }
         for (uint32_t j = 0; j < w; ++j, s += 8, d += 6)
             std::memcpy(d, s, 6);
+    }
+    return true;
+}
+
+// The frame converted band by band into the picture's buffer: the picture,
+// the frame and one band are held at a time, never a whole converted copy.
+bool MWicCodec::CopyConverted(const QImage& frame, QImage::Format format, MPixelType type)
+{
+    MImage& picture = *picture_;
+    if (frame.isNull() || !picture.Allocate(uint32_t(frame.width()), uint32_t(frame.height()), type, false))
+        return false;
+    const uint32_t w = picture.Width(), h = picture.Height();
+    const size_t rowBytes = size_t(w) * picture.BytesPerPixel();
+    const int band = int(std::max<size_t>(1, (size_t(4) << 20) / rowBytes));
+    for (int y = 0; y < int(h); y += band) {
+        const int rows = std::min(band, int(h) - y);
+        const QImage part = frame.copy(0, y, int(w), rows).convertToFormat(format);
+        if (part.isNull()) {
+            picture.Clear();
+            return false;
+        }
+        for (int i = 0; i < rows; ++i)
+            std::memcpy(picture.Pixels() + size_t(y + i) * picture.Stride(), part.constScanLine(i), rowBytes);
     }
     return true;
 }
@@ -210,14 +412,58 @@ void MWicCodec::SwapRedBlue()
     }
 }
 
+namespace {
+
+// giflib reads through us, so that we know how many bytes of the file are
+// still to come and which byte it read last (after an image descriptor, the
+// LZW code size of the frame's data).
+struct GifInput
+{
+    QFile file;
+    int64_t position = 0;
+    int lastByte = 0;
+};
+
+int ReadGifBytes(GifFileType* gif, GifByteType* bytes, int n)
+{
+    GifInput& in = *static_cast<GifInput*>(gif->UserData);
+    const qint64 got = n > 0 ? in.file.read(reinterpret_cast<char*>(bytes), n) : 0;
+    if (got <= 0)
+        return 0;
+    in.position += got;
+    in.lastByte = bytes[got - 1];
+    return int(got);
+}
+
+// Whether the LZW data still in the file can give a frame this many pixels.
+// Every code is at least code size + 1 bits long (the width only grows
+// until a clear code resets it) and gives at most the longest string of a
+// 4096-entry table, so a 179-byte file cannot hold a frame of 18759 x 17976
+// pixels, and its buffer is never made.
+bool GifDataCanHold(uint64_t pixels, int64_t bytesLeft, int codeSize)
+{
+    constexpr uint64_t LongestString = 4097;
+    const uint64_t bitsPerCode = uint64_t(std::clamp(codeSize, 0, 11)) + 1;
+    const uint64_t codes = uint64_t(std::max<int64_t>(bytesLeft, 0)) * 8 / bitsPerCode;
+    return pixels <= codes * LongestString;
+}
+
+} // namespace
+
 // GIF through giflib: the first frame at its own descriptor size, every
 // frame counted, and the first frame's animation values as the GIF
 // metadata gives them (the graphic control extension before it and its
-// image descriptor).
+// image descriptor). A file cut short, or whose blocks break, keeps the
+// frames read so far; a loaded picture has at least one.
 bool MWicCodec::DecodeGif(const MString& path)
 {
+    GifInput input;
+    input.file.setFileName(ToQString(path));
+    if (!input.file.open(QIODevice::ReadOnly))
+        return false;
+    const int64_t fileSize = input.file.size();
     int error = 0;
-    GifFileType* gif = DGifOpenFileName(NativePath(path).constData(), &error);
+    GifFileType* gif = DGifOpen(&input, ReadGifBytes, &error);
     if (!gif)
         return false;
     struct Closer
@@ -231,10 +477,10 @@ bool MWicCodec::DecodeGif(const MString& path)
     int frames = 0;
     GifImageDesc first{};
     std::vector<GifByteType> line;
-    for (;;) {
+    for (bool more = true; more;) {
         GifRecordType record;
         if (DGifGetRecordType(gif, &record) == GIF_ERROR)
-            break; // a file cut short keeps the frames read so far
+            break;
         if (record == TERMINATE_RECORD_TYPE)
             break;
         if (record == EXTENSION_RECORD_TYPE) {
@@ -244,9 +490,8 @@ bool MWicCodec::DecodeGif(const MString& path)
                 break;
             if (code == GRAPHICS_EXT_FUNC_CODE && frames == 0 && block && block[0] == 4)
                 haveGcb = DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK;
-            while (block)
-                if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
-                    return frames > 0;
+            while (block && more)
+                more = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
             continue;
         }
         if (record != IMAGE_DESC_RECORD_TYPE)
@@ -269,10 +514,14 @@ bool MWicCodec::DecodeGif(const MString& path)
         // The first frame.
         first = gif->Image;
         const ColorMapObject* map = first.ColorMap ? first.ColorMap : gif->SColorMap;
-        if (!map || !map->Colors || map->ColorCount <= 0 || !FitsCaps(first.Width, first.Height, 4))
+        if (!map || !map->Colors || map->ColorCount <= 0 || !FitsCaps(first.Width, first.Height, 4) ||
+            !GifDataCanHold(uint64_t(first.Width) * uint64_t(first.Height), fileSize - input.position,
+                            input.lastByte))
             return false;
         MImage& picture = *picture_;
-        if (!picture.Allocate(uint32_t(first.Width), uint32_t(first.Height), MPixelType::Bgra8))
+        // Every row is written below (the four interlace passes cover them
+        // all), so the buffer is not cleared first.
+        if (!picture.Allocate(uint32_t(first.Width), uint32_t(first.Height), MPixelType::Bgra8, false))
             return false;
         const int w = first.Width, h = first.Height;
         line.resize(size_t(w));
@@ -432,27 +681,70 @@ bool MWicCodec::Save(const MImage& picture, const MString& path, MPixelType type
     return writer.write(bitmap);
 }
 
+namespace {
+
+// The colours of a picture of at most 256 distinct colours, each pixel's
+// index into them, in the order the colours first appear; false for more.
+// The table is open-addressed with twice the slots it can ever hold.
+bool ExactPalette(const MImage& bgr, GifColorType colours[256], int& count, std::vector<GifByteType>& indices)
+{
+    constexpr uint32_t Slots = 512, Empty = 0xFFFFFFFFu;
+    uint32_t keys[Slots];
+    uint8_t values[Slots];
+    std::fill(std::begin(keys), std::end(keys), Empty);
+    count = 0;
+    const uint32_t w = bgr.Width(), h = bgr.Height();
+    for (uint32_t i = 0; i < h; ++i) {
+        const uint8_t* p = bgr.Pixels() + size_t(i) * bgr.Stride();
+        for (uint32_t j = 0; j < w; ++j, p += 3) {
+            const uint32_t key = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            uint32_t slot = (key * 2654435761u) >> 23;
+            while (keys[slot] != Empty && keys[slot] != key)
+                slot = (slot + 1) % Slots;
+            if (keys[slot] == Empty) {
+                if (count == 256)
+                    return false;
+                keys[slot] = key;
+                values[slot] = uint8_t(count);
+                colours[count] = GifColorType{p[2], p[1], p[0]};
+                ++count;
+            }
+            indices[size_t(i) * w + j] = values[slot];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool MWicCodec::SaveGif(const MImage& bgr, const MString& path)
 {
     const uint32_t w = bgr.Width(), h = bgr.Height();
     if (w > 65535 || h > 65535)
         return false;
     size_t count = size_t(w) * h;
-    std::vector<GifByteType> red(count), green(count), blue(count), indices(count);
-    for (uint32_t i = 0; i < h; ++i) {
-        const uint8_t* p = bgr.Pixels() + size_t(i) * bgr.Stride();
-        for (uint32_t j = 0; j < w; ++j, p += 3) {
-            size_t k = size_t(i) * w + j;
-            blue[k] = p[0];
-            green[k] = p[1];
-            red[k] = p[2];
-        }
-    }
-    int mapSize = 256;
+    std::vector<GifByteType> indices(count);
     GifColorType colours[256] = {};
-    if (GifQuantizeBuffer(w, h, &mapSize, red.data(), green.data(), blue.data(), indices.data(), colours) ==
-        GIF_ERROR)
-        return false;
+    int used = 0;
+    // A picture of 256 colours or fewer keeps them exactly; only more are
+    // quantised (giflib's quantiser moves colours even when they would fit).
+    if (!ExactPalette(bgr, colours, used, indices)) {
+        std::vector<GifByteType> red(count), green(count), blue(count);
+        for (uint32_t i = 0; i < h; ++i) {
+            const uint8_t* p = bgr.Pixels() + size_t(i) * bgr.Stride();
+            for (uint32_t j = 0; j < w; ++j, p += 3) {
+                size_t k = size_t(i) * w + j;
+                blue[k] = p[0];
+                green[k] = p[1];
+                red[k] = p[2];
+            }
+        }
+        int mapSize = 256;
+        std::fill(std::begin(colours), std::end(colours), GifColorType{0, 0, 0});
+        if (GifQuantizeBuffer(w, h, &mapSize, red.data(), green.data(), blue.data(), indices.data(), colours) ==
+            GIF_ERROR)
+            return false;
+    }
     ColorMapObject* map = GifMakeMapObject(256, colours);
     if (!map)
         return false;

@@ -6,7 +6,7 @@
 #include "common/pictures/MImage.h"
 #include "common/MString.h"
 
-class QImage;
+#include <QImage>
 
 // The encoder chosen by a path's extension; None fails the save.
 enum class MWicContainer { None, Bmp, Jpeg, Png, Tiff, Gif, Heif };
@@ -36,6 +36,7 @@ private:
     bool DecodeHeif(const MString& path);
     bool CopyByPixelFormat(const QImage& frame);
     bool CopyPixels(const QImage& frame, MPixelType type);
+    bool CopyConverted(const QImage& frame, QImage::Format format, MPixelType type);
     void SwapRedBlue();
     bool MakeWicBitmap(const MImage& source, MPixelType type, QImage& bitmap);
     bool SaveGif(const MImage& bgr, const MString& path);

@@ -9,6 +9,8 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,6 +124,25 @@ QGroupBox* MDialogTemplate::GroupBox(const char16_t* text, int x, int y, int wid
 {
     auto* group = new QGroupBox(QString::fromUtf16(text), dialog_);
     Place(group, -1, x, y, width, height);
+    // The templates put a group's first control about a line below its top,
+    // where the frame line runs through the middle of the title. Qt's styles
+    // draw the line below the title instead, right where that control
+    // stands: the box grows upwards until its line is back at mid-title.
+    QStyleOptionGroupBox opt;
+    opt.initFrom(group);
+    opt.text = group->title();
+    opt.lineWidth = 1;
+    opt.textAlignment = group->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QStyle* style = group->style();
+    const QRect frame = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, group);
+    const QRect title = style->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, group);
+    // Where the line is drawn: the frame's top, or below the title where the
+    // style lets the title stand above the frame.
+    const int line = std::max(frame.top(), title.bottom());
+    const int rise = std::min(line - units_.charHeight / 2, group->y());
+    if (rise > 0)
+        group->setGeometry(group->x(), group->y() - rise, group->width(), group->height() + rise);
     // Beneath the controls it frames, which are its siblings.
     group->lower();
     return group;

@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
@@ -24,11 +25,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The system's debugger output: a logging category that is off unless asked
+// for, e.g. QT_LOGGING_RULES="quandorexis.debugoutput=true", so a desktop user's
+// terminal stays quiet.
+Q_LOGGING_CATEGORY(DebugOutputCategoryObject, "quandorexis.debugoutput", QtWarningMsg)
+
+const QLoggingCategory& DebugOutputCategory()
+{
+    return DebugOutputCategoryObject();
+}
+
 void MQtPlatform::DebugOutput(const MString& text)
 {
-    std::string s = text.ToUtf8();
-    std::fwrite(s.data(), 1, s.size(), stderr);
-    std::fflush(stderr);
+    if (!DebugOutputCategory().isDebugEnabled())
+        return;
+    // The lines carry their own line ends; the message handler adds one.
+    QString line = ToQString(text);
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    qCDebug(DebugOutputCategoryObject).noquote() << line;
 }
 
 int MQtPlatform::ShowMessage(const MString& text, MessageStyle style)

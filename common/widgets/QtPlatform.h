@@ -12,6 +12,11 @@
 // filters, in order (index i is the system's filter index i + 1).
 std::vector<QString> QtFileDialogFilters(const std::u16string& filter);
 
+class QLoggingCategory;
+
+// Where DebugOutput goes: "quandorexis.debugoutput", debug messages off by default.
+const QLoggingCategory& DebugOutputCategory();
+
 class MQtPlatform final : public MPlatform
 {
 public:

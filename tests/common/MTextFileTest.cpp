@@ -263,6 +263,47 @@ TEST(MTextFileTest, LongLinesAndManyTokensGrowTheirBuffers)
     EXPECT_FALSE(f.ReadLine());
 }
 
+// Growth is counted in allocations (each one a copy of everything read so
+// far): a line of a million units, or of a hundred thousand tokens, must
+// cost a few dozen growths in every encoding, not one per hundred units or
+// per five tokens.
+TEST(MTextFileTest, OneLongLineCostsAFewDozenGrowths)
+{
+    const int units = 1000000, tokens = 100000;
+    const std::string longToken(size_t(units), 'q');
+    std::string manyTokens;
+    for (int i = 0; i < tokens; ++i)
+        manyTokens += i % 2 ? "b\t" : "a ";
+    for (TextEncoding encoding : {Encoding8Bit, EncodingUtf16LE, EncodingUtf16BE, EncodingUtf8}) {
+        SCOPED_TRACE(encoding);
+        const std::string path = MakeTestFolder("longline") + "/l" + std::to_string(encoding) + ".txt";
+        WriteBytes(path, AsciiIn(encoding, longToken + "\r\n" + manyTokens + "\r\n"));
+        for (bool preload : {true, false}) {
+            MTextFile f(PathOf(path), false, preload, Encoding8Bit);
+            ASSERT_TRUE(f.IsOk());
+            // The line buffer, the UTF-8 bytes, the tokenizer's copy and the
+            // token each grow from their first size to a million units.
+            MMemory::FailAfter(4 * 40);
+            const bool first = f.ReadLine();
+            MMemory::FailAfter(-1);
+            ASSERT_TRUE(first);
+            ASSERT_EQ(f.GetTokenCount(), 1);
+            EXPECT_EQ(f.GetRawToken(0).size(), size_t(units));
+            EXPECT_EQ(f.GetRawToken(0).find_first_not_of(u'q'), std::u16string_view::npos);
+            // Each new token is one allocation of its own; the list that
+            // holds them may add only a few dozen.
+            MMemory::FailAfter(tokens + 4 * 40);
+            const bool second = f.ReadLine();
+            MMemory::FailAfter(-1);
+            ASSERT_TRUE(second);
+            ASSERT_EQ(f.GetTokenCount(), tokens);
+            EXPECT_EQ(f.GetRawToken(tokens - 1), u"b");
+            EXPECT_EQ(f.GetRawToken(tokens - 2), u"a");
+            EXPECT_FALSE(f.ReadLine());
+        }
+    }
+}
+
 TEST(MTextFileTest, LineBufferThatCannotGrowLosesOnlyThatLine)
 {
     std::string path = MakeTestFolder("nomemory") + "/n.txt";

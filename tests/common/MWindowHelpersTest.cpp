@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 TEST(ClampRectToScreen, KeepsRectanglesOnTheVirtualScreen)
 {
     const struct
@@ -19,6 +21,11 @@ TEST(ClampRectToScreen, KeepsRectanglesOnTheVirtualScreen)
         {{0, 0, 1920, 1080}, {300, 200, 100, 100}, {300, 200, 500, 400}},      // inverted: minimum size
         {{-1280, -200, 1920, 1080}, {-1000, -100, -500, 300}, {-1000, -100, -500, 300}}, // second monitor
         {{-1280, -200, 1920, 1080}, {-2000, -300, -1800, -100}, {-1280, -200, -1080, 0}},
+        // Edges the whole 32-bit range apart (right - left does not fit 32 bits).
+        {{0, 0, 1920, 1080}, {INT32_MIN, 0, INT32_MAX, 0}, {0, 0, 1920, 200}},
+        {{0, 0, 1920, 1080}, {0, INT32_MAX, 0, INT32_MIN}, {0, 0, 200, 200}},
+        {{0, 0, 1920, 1080}, {100, INT32_MIN, 400, INT32_MAX}, {100, 0, 400, 1080}},
+        {{0, 0, 1920, 1080}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}, {0, 0, 200, 200}},
     };
     for (const auto& c : cases) {
         FakePlatform::Get().virtualScreen = c.screen;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The installed program, started from its DESTDIR with a sketch on its command
-# line (run inside xvfb-run): it finds its Media in share/quandorexis (the
+# The installed program, started from its DESTDIR with its sample sketch on its
+# command line (run inside xvfb-run): it finds its Media in share/quandorexis (the
 # Mode window's skin, the default folders), opens the sketch, hands the
 # shipped user guide to the desktop on F12, closes when the user closes it,
 # and writes nothing but its settings file in the user's data folder.
@@ -13,10 +13,8 @@ source "$(dirname "$0")/../../desktop/xsession.sh"
 rm -rf "$run"
 mkdir -p "$run/home" "$run/tmp" "$run/runtime"
 chmod 700 "$run/runtime"
-sketch="$run/Square loop.eps"
-printf '%s\r\n' '%!PS-Adobe-3.0 EPSF-3.0' '%%BoundingBox: -100 -100 100 100' \
-    '-100 -100 moveto' '100 -100 lineto' '100 100 lineto' '-100 100 lineto' '-100 -100 lineto' \
-    'stroke' '%%EOF' >"$sketch"
+# One of the sample sketches that come with the program.
+sketch=$root/usr/share/quandorexis/Media/Sketches/Coaster.eps
 
 # The desktop's HTML handler, for this run only: it notes what it was given.
 mkdir -p "$run/desktop/applications"
@@ -42,7 +40,7 @@ program=$!
 # the way (a skin not found) would hold it up, and a sketch that could not be
 # read leaves the title at "Untitled".
 fail=0
-title='^Quandorexis - Square loop\.eps \([1-9][0-9]* points\) \[[A-Z ]*\]$'
+title='^Quandorexis - Coaster\.eps \([1-9][0-9]* points\) \[[A-Z ]*\]$'
 if ! window=$(qx_wait_window "$title" 150); then
     echo "no main window with the sketch's title; windows:"
     xdotool search --name . getwindowname %@ 2>/dev/null || true

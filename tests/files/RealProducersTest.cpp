@@ -6,6 +6,7 @@
 #include "files/SketchImport.h"
 
 #include "sketch/WSettings.h"
+#include "tests/files/RealTools.h"
 #include "tests/sketch/SketchFixture.h"
 
 #include <gtest/gtest.h>
@@ -20,44 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct ToolRun
-{
-    bool started = false;
-    int exitCode = -1;
-    std::string output; // stdout and stderr together
-};
-
-ToolRun RunTool(const QString& program, const QStringList& arguments)
-{
-    ToolRun r;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForStarted(10000))
-        return r;
-    r.started = true;
-    p.waitForFinished(60000);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.output = p.readAll().toStdString();
-    return r;
-}
-
-// The four numbers after key (e.g. "%%HiResBoundingBox:") in text.
-bool FindBox(const std::string& text, const std::string& key, double box[4])
-{
-    size_t at = text.find(key);
-    if (at == std::string::npos)
-        return false;
-    std::string_view rest = std::string_view(text).substr(at + key.size());
-    for (int i = 0; i < 4; ++i) {
-        size_t used = ScanReal(rest, box[i]);
-        if (used == 0)
-            return false;
-        rest.remove_prefix(used);
-    }
-    return true;
-}
 
 class GhostscriptTest : public SketchTest
 {
@@ -92,7 +55,7 @@ protected:
         LoadDrawing();
         std::string path = MakeTestFolder("gs") + (solid ? "/solid.eps" : "/outline.eps");
         ASSERT_TRUE(SaveSketchEps(sketch, MString::FromUtf8(path)));
-        ToolRun run = RunTool("gs", {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=bbox", QString::fromStdString(path)});
+        ToolRun run = RunGhostscriptBox(path);
         ASSERT_TRUE(run.started);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;

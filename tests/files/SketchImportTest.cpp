@@ -286,6 +286,40 @@ TEST_F(SketchImportTest, MoveLinesFaceTheirAngle)
     EXPECT_NEAR3(b.Roll, (MPoint3{0, 0, -1}), 1e-4);
 }
 
+TEST_F(SketchImportTest, NoFileNumberBecomesAnInfinityInTheSketch)
+{
+    // Finite numbers near the float limit: mirrored handles (2 point -
+    // handle), centring (sums of two) and sizing (differences) would
+    // overflow them.
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"Far.qs", "Quandorexis\nMove\nMove 3e38\n"},
+        {"FarBoth.qs", "Quandorexis\nMove -3.4e38 -3e38 0 0\nMove 3.4e38 3e38 3e38 45\n"},
+        {"FarTrack.qs", "Quandorexis\nMove 3e38 0 0 0\nElement \"Straight line\" 50\nMove -3e38\nElement \"Straight line\" 50\n"},
+        {"Far.eps", "%%Glimmerquay Centre N\n%%Glimmerquay Scale N\n0 0 moveto\n"
+                    "3e38 3e38 -3e38 -3e38 3e38 0 curveto\n-3e38 0 lineto\n"},
+        {"FarCentred.eps", "0 0 moveto\n3e38 3e38 -3e38 -3e38 3e38 0 curveto\n-3e38 -3e38 lineto\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform::Get().messages.clear();
+        ASSERT_TRUE(LoadText(c.name, c.text));
+        ASSERT_GT(sketch.PointCount, 1);
+        for (int32_t i = 0; i < sketch.PointCount; ++i) {
+            const WSketchPoint& p = sketch.Points[i];
+            for (const MPoint3& q : {p.Position, p.HandleIn, p.HandleOut, p.Roll})
+                EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) << "point " << i;
+        }
+        // The bounds and a frame's sampling of the curves stay finite too.
+        const BoundingBox b = sketch.GetBounds();
+        for (float v : {b.MinX, b.MaxX, b.MinY, b.MaxY, b.MinZ, b.MaxZ})
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
 TEST_F(SketchImportTest, RefusedElementFiles)
 {
     struct Case

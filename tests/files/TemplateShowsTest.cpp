@@ -3,6 +3,7 @@
 #include "common/MRandom.h"
 #include "files/SketchEps.h"
 #include "sketch/WSettings.h"
+#include "tests/files/ShowText.h"
 #include "tests/sketch/SketchFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,7 @@ std::string ReadShow(const std::string& path)
 {
     if (!std::filesystem::exists(path))
         return "";
-    std::string bytes = ReadBytes(path);
-    if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE')
-        return "<no mark>";
-    std::u16string units;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-        units += char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8));
-    return MString(units.c_str()).ToUtf8();
+    return ShowText(ReadBytes(path)).value_or("<no mark>");
 }
 
 size_t Occurrences(const std::string& text, const std::string& what)

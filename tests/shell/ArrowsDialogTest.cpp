@@ -196,6 +196,24 @@ TEST_F(ArrowsDialogTest, SwatchesPickTheirColours)
     });
 }
 
+TEST_F(ArrowsDialogTest, ClickOnTheWindowReachesASwatchInsideItsGroupBox)
+{
+    // The click goes to the dialog's window as the window system delivers
+    // it: Qt finds the widget under the mouse (the group box around the
+    // swatches, or the frame layer above it) and passes it on from there.
+    Open([&] {
+        const MRect s = tool.swatches[1];
+        const QPoint middle((s.left + s.right) / 2, (s.top + s.bottom) / 2);
+        QWidget* under = tool.dialog->childAt(middle);
+        ASSERT_NE(under, nullptr);
+        EXPECT_NE(under, tool.dialog); // the swatch lies inside a child
+        platform.pickedColours.push_back(0x00654321u);
+        QTest::mouseClick(tool.dialog->windowHandle(), Qt::LeftButton, {}, middle);
+        ASSERT_EQ(platform.colourRequests.size(), 1u);
+        EXPECT_EQ(tool.parameters.Colour[1].Value(), 0xff654321u);
+    });
+}
+
 TEST_F(ArrowsDialogTest, SaveNeedsAPictureAndArrows)
 {
     Open([&] {
@@ -275,6 +293,37 @@ TEST_F(ArrowsDialogTest, SavedFilesOpenAgainWithTheirParametersAndPicture)
         EXPECT_TRUE(tool.shapePicture->HasPicture());
         // The arrows of the file are not read back.
         EXPECT_EQ(tool.arrowCount, 0);
+    });
+}
+
+TEST_F(ArrowsDialogTest, APictureInAFolderBeyondLatinOneIsSavedAndOpenedAgain)
+{
+    // Localised folders: Cyrillic and CJK for the picture, Greek for the shows.
+    const std::string pictures = MakeTestFolder("pictures") + "/\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB8\xD0\xBD\xD0\xBA\xD0\xB8 \xE5\x9B\xBE\xE7\x89\x87";
+    const std::string folder = MakeTestFolder("saved") + "/\xCE\xB5\xCE\xB9\xCE\xBA\xCF\x8C\xCE\xBD\xCE\xB5\xCF\x82";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(folder);
+    const MString disc = WriteDisc(pictures + "/disc.png");
+    Open([&] {
+        ASSERT_TRUE(tool.LoadPicture(disc));
+        Generate();
+        ASSERT_GT(tool.arrowCount, 0);
+        platform.fileDialogAnswers.push_back({true, M(folder + "/logo.gq"), 1});
+        Click(A::IdSaveAs);
+        ASSERT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
+        EXPECT_EQ(ReadBytes(folder + "/logo.gq").compare(0, 2, "\xFF\xFE"), 0);
+        for (int i = 1; i <= tool.arrowCount; ++i)
+            EXPECT_NE(ReadBytes(folder + "/logo" + std::to_string(i) + ".eps").find("PathBitmap \"" + pictures + "/disc.png\""),
+                      std::string::npos);
+
+        tool.picturePath = MString();
+        platform.fileDialogAnswers.push_back({true, M(folder + "/logo1.eps"), 1});
+        Click(A::IdOpen);
+        EXPECT_EQ(platform.messages.size(), 1u);
+        EXPECT_EQ(U8(tool.picturePath), pictures + "/disc.png");
+        ASSERT_TRUE(tool.shapePicture);
+        EXPECT_TRUE(tool.shapePicture->HasPicture());
     });
 }
 

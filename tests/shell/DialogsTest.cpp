@@ -13,12 +13,17 @@
 #include "shell/WDialog_Options.h"
 #include "shell/WDialog_SaveSketch.h"
 #include "shell/WMainWindow.h"
+#include "shell/WToolWindows.h"
 #include "shell/WWebPages.h"
+#include "sketch/EditMode.h"
 #include "sketch/SelectFile.h"
 #include "sketch/WFrame.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
+#include "sketch/WView.h"
 #include "tests/support/FakePlatform.h"
+#include "tools/widgets/WDialog_Arrows.h"
+#include "tools/widgets/WDialog_Spaghetti.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +31,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -450,6 +459,26 @@ TEST_F(DialogsTest, OptionsColourChosenOnASwatchIsStoredOnlyByOk)
     EXPECT_EQ(Settings->ColourBackground, background);
 }
 
+TEST_F(DialogsTest, OptionsClickOnTheWindowReachesASwatchInsideTheColoursBox)
+{
+    // Delivered to the window, found by Qt under the mouse (the "Colours"
+    // group box or the swatch surface above it) and passed up from there.
+    fake().pickedColours.push_back(0x00112233u);
+    bool throughChild = false;
+    WhenModal<WDialog_Options>([&throughChild](WDialog_Options* d) {
+        const MRect r = d->SwatchRect(3);
+        const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        QWidget* under = d->childAt(middle);
+        throughChild = under && under != d;
+        QTest::mouseClick(d->windowHandle(), Qt::LeftButton, {}, middle);
+        Click(d, 1);
+    });
+    MainWindow->OnCommand(CmdOptions);
+    EXPECT_TRUE(throughChild);
+    ASSERT_EQ(fake().colourRequests.size(), 1u);
+    EXPECT_EQ(Settings->ColourSketch.Value(), 0xFF112233u);
+}
+
 TEST_F(DialogsTest, OptionsResetAllHoldsEvenAfterCancel)
 {
     Settings->PenSize = 7;
@@ -575,6 +604,180 @@ TEST_F(DialogsTest, OptionsSetsTheCanvasScaleWhicheverButtonEndsIt)
     WhenModal<WDialog_Options>([](WDialog_Options* d) { Click(d, 1); });
     MainWindow->OnCommand(CmdOptions);
     EXPECT_EQ(MainCanvas, nullptr);
+}
+
+// Where the frame drew the sketch's ink (red on black) inside a part of it:
+// the red pixels' box; an empty box when there are none.
+QRect InkBox(const QImage& frame, const QRect& part)
+{
+    QRect box;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) {
+            const QRgb c = frame.pixel(x, y);
+            if (qRed(c) > 20 && qGreen(c) < qRed(c) / 4 && qBlue(c) < qRed(c) / 4)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+TEST_F(DialogsTest, PointIsHitWhereItIsDrawnAtEveryDisplaySize)
+{
+    // Only the sketch is drawn in red; the view, grid and texts are black.
+    Settings->ColourBackground = Settings->ColourGrid = Settings->ColourInfo = MColour(0xFF000000u);
+    Settings->ColourSketch = Settings->ColourBezier = MColour(0xFFFF0000u);
+    Settings->PointSize = 5;
+    // Two lone Move points, right below and left above the centre: their
+    // markers are the only ink.
+    Sketch->PointCount = 0;
+    ASSERT_TRUE(Sketch->EnsureCapacity(2));
+    for (const MPoint3& at : {MPoint3{20, -10, 0}, MPoint3{-20, 10, 0}}) {
+        WSketchPoint& p = Sketch->Points[Sketch->PointCount++];
+        p = WSketchPoint();
+        p.Kind = Move;
+        p.Position = p.HandleIn = p.HandleOut = at;
+        p.Roll = {0, 0, 1};
+    }
+    CurrentEditMode = EditSketch;
+    MainWindow->show();
+
+    struct Case
+    {
+        int size;
+        bool throughOptions; // the dialog rescales the canvas that exists
+    };
+    const Case cases[] = {{50, false}, {100, false}, {150, false}, {300, false},
+                          {50, true},  {150, true},  {300, true},  {100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << "%" << (c.throughOptions ? " set in Options" : ""));
+        if (c.throughOptions) {
+            MainWindow->RenderNow(); // the canvas exists before the dialog
+            const std::u16string text = std::u16string(MString::FromInt(c.size).View()) + u"%";
+            WhenModal<WDialog_Options>([&text](WDialog_Options* d) {
+                Type(d, IdDisplay, text.c_str());
+                Click(d, 1);
+            });
+            MainWindow->OnCommand(CmdOptions);
+        } else {
+            Settings->DisplaySize = c.size;
+            ReleaseMainCanvas(); // the next frame makes it with this size
+        }
+        ASSERT_EQ(Settings->DisplaySize, c.size);
+        View->Reset();
+        Sketch->Selected = -1;
+        MainWindow->RenderNow();
+        ASSERT_NE(MainCanvasImage(), nullptr);
+        const QImage frame = *MainCanvasImage();
+        // The view keeps its centre in the middle of the window.
+        const QPoint middle(frame.width() / 2, frame.height() / 2);
+        const QRect ink = InkBox(frame, QRect(middle, frame.rect().bottomRight()));
+        ASSERT_FALSE(ink.isEmpty());
+        const float unitsPerPixel = float(c.size) / 100.0f;
+        EXPECT_NEAR(ink.center().x(), middle.x() + 20 / 0.2f / unitsPerPixel, 2.0);
+        EXPECT_NEAR(ink.center().y(), middle.y() + 10 / 0.2f / unitsPerPixel, 2.0);
+
+        // A real click where the marker was drawn selects the point; a click
+        // where it would lie at 100% does not (unless that is the same place).
+        QWidget* view = MainWindow->ViewWidget();
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, ink.center());
+        EXPECT_EQ(Sketch->Selected, 0);
+        if (c.size != 100) {
+            Sketch->Selected = -1;
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, middle + QPoint(100, 50));
+            EXPECT_EQ(Sketch->Selected, -1);
+        }
+        // The sketch is not panned by the click on the point.
+        EXPECT_EQ(View->Centre.x, 0.0f);
+        EXPECT_EQ(View->Centre.y, 0.0f);
+    }
+}
+
+TEST_F(DialogsTest, BackgroundPictureFillsTheViewAtEveryDisplaySize)
+{
+    const std::string picture = TestTempFolder() + "/green.png";
+    QImage green(80, 60, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString(picture)));
+    MainWindow->show();
+    for (int size : {50, 100, 150, 300}) {
+        SCOPED_TRACE(size);
+        Settings->DisplaySize = size;
+        ReleaseMainCanvas();
+        MainWindow->RenderNow();
+        AnswerFile(picture);
+        MainWindow->OnCommand(CmdLoadBackground);
+        MainWindow->RenderNow();
+        ASSERT_NE(MainCanvasImage(), nullptr);
+        const QImage frame = *MainCanvasImage();
+        // Fitted with its aspect kept, the picture's box is centred in the
+        // canvas and as high or as wide as it.
+        QRect box;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (qGreen(frame.pixel(x, y)) > 200 && qRed(frame.pixel(x, y)) < 100)
+                    box |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(box.isEmpty());
+        EXPECT_NEAR(box.center().x(), frame.width() / 2, 2);
+        EXPECT_NEAR(box.center().y(), frame.height() / 2, 2);
+        EXPECT_TRUE(std::abs(box.width() - frame.width()) <= 2 || std::abs(box.height() - frame.height()) <= 2)
+            << box.width() << " x " << box.height() << " in " << frame.width() << " x " << frame.height();
+    }
+}
+
+// Every control that a group box frames stands clear of its title and of
+// its frame line: nothing touches the frame.
+void ExpectControlsClearOfTheirGroupBoxes(QWidget* window, const char* name)
+{
+    SCOPED_TRACE(name);
+    const QList<QGroupBox*> groups = window->findChildren<QGroupBox*>();
+    ASSERT_FALSE(groups.isEmpty());
+    for (QGroupBox* g : groups) {
+        SCOPED_TRACE(g->title().toStdString());
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.textAlignment = g->alignment();
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+        const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        const int clearOf = g->y() + std::max(frame.top(), label.bottom()) + 2;
+        int framed = 0;
+        for (QWidget* c : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (c == g || qobject_cast<QGroupBox*>(c) || !g->geometry().contains(c->geometry().center()))
+                continue;
+            if (c->objectName().isEmpty() && !qobject_cast<QLabel*>(c) && !qobject_cast<QAbstractButton*>(c))
+                continue; // painting layers, not controls
+            ++framed;
+            EXPECT_GE(c->y(), clearOf) << c->objectName().toStdString() << " at " << c->y();
+            EXPECT_LE(c->geometry().bottom(), g->geometry().bottom() - 2) << c->objectName().toStdString();
+        }
+        EXPECT_GT(framed, 0);
+    }
+}
+
+TEST_F(DialogsTest, EveryTemplatesControlsStandClearOfTheirGroupBoxes)
+{
+    {
+        WDialog_SaveSketch dialog(MainWindow);
+        ExpectControlsClearOfTheirGroupBoxes(&dialog, "Save sketch");
+    }
+    {
+        WDialog_Options dialog(MainWindow);
+        ExpectControlsClearOfTheirGroupBoxes(&dialog, "Options");
+    }
+    ASSERT_NE(DialogInfo, nullptr);
+    ExpectControlsClearOfTheirGroupBoxes(DialogInfo->Window(), "Point");
+    for (WDialog_Tool* tool : {static_cast<WDialog_Tool*>(&ArrowsTool()), static_cast<WDialog_Tool*>(&SpaghettiTool())}) {
+        bool checked = false;
+        QTimer::singleShot(0, [tool, &checked] {
+            ExpectControlsClearOfTheirGroupBoxes(tool->dialog, "generator tool");
+            checked = true;
+            tool->dialog->close();
+        });
+        tool->Exec(MainWindow);
+        EXPECT_TRUE(checked);
+    }
 }
 
 // --- About ------------------------------------------------------------------------

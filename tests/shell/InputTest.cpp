@@ -12,6 +12,7 @@
 #include "sketch/WSketch.h"
 #include "sketch/WSketchPick.h"
 #include "sketch/WView.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -80,20 +81,7 @@ protected:
     }
 
     // A sketch set from world points: the first a Move, the rest Lines.
-    void SetPolyline(std::initializer_list<MPoint3> positions)
-    {
-        Sketch->PointCount = 0;
-        ASSERT_TRUE(Sketch->EnsureCapacity(int(positions.size())));
-        for (const MPoint3& p : positions) {
-            WSketchPoint& q = Sketch->Points[Sketch->PointCount];
-            q = WSketchPoint();
-            q.Kind = Sketch->PointCount == 0 ? Move : Line;
-            q.Position = q.HandleIn = q.HandleOut = p;
-            q.Roll = {0, 0, 1};
-            ++Sketch->PointCount;
-        }
-        Sketch->RecordEdit();
-    }
+    static void SetPolyline(std::initializer_list<MPoint3> positions) { shell_test::SetPolyline(positions); }
     void Mode(EditMode m)
     {
         CurrentEditMode = m;

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -283,3 +284,38 @@ TEST(QtPlatformMessages, OnlyTheSettingsErrorBoxLeavesTheOtherWindowsUsable)
         EXPECT_EQ(blocking != nullptr, c.modal) << c.name;
     }
 }
+
+namespace {
+
+std::vector<std::pair<QString, QString>>* capturedLog = nullptr;
+
+void CaptureLog(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (capturedLog)
+        capturedLog->push_back({QString::fromLatin1(context.category ? context.category : ""), message});
+}
+
+TEST(QtPlatformTest, DebugOutputIsSilentUnlessItsCategoryIsEnabled)
+{
+    MQtPlatform platform;
+    std::vector<std::pair<QString, QString>> log;
+    capturedLog = &log;
+    QtMessageHandler previous = qInstallMessageHandler(CaptureLog);
+
+    platform.DebugOutput(MString(u"1 unnecessary curves changed into lines\n"));
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(DebugOutputCategory().isDebugEnabled());
+
+    QLoggingCategory::setFilterRules(QStringLiteral("quandorexis.debugoutput=true"));
+    platform.DebugOutput(MString(u"New folder created: \"/tmp/x\"\n"));
+    QLoggingCategory::setFilterRules(QString());
+
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].first, QStringLiteral("quandorexis.debugoutput"));
+    EXPECT_EQ(log[0].second, QStringLiteral("New folder created: \"/tmp/x\""));
+    EXPECT_FALSE(DebugOutputCategory().isDebugEnabled());
+}
+
+} // namespace

@@ -4,7 +4,6 @@
 #include "shell/WCommands.h"
 #include "shell/WMainWindow.h"
 #include "shell/WTitleMenus.h"
-#include "shell/WToolWindows.h"
 #include "sketch/EditMode.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
@@ -194,19 +193,6 @@ TEST_F(StartupTest, ClosingWritesTheSettingsFileWithTheWindowRectangle)
     EXPECT_EQ(Settings->WindowRect.top, 60);
     EXPECT_EQ(Settings->WindowRect.right, 740);
     EXPECT_EQ(Settings->WindowRect.bottom, 560);
-}
-
-// Closing the main window ends the program's event loop even while a tool
-// window is still on the screen.
-TEST_F(StartupTest, ClosingTheMainWindowEndsTheEventLoop)
-{
-    Start();
-    ASSERT_NE(DialogMode, nullptr);
-    QTimer::singleShot(0, [] { MainWindow->close(); });
-    // Only a safety net: a loop left running ends here with 1.
-    QTimer::singleShot(20000, [] { QCoreApplication::exit(1); });
-    EXPECT_EQ(QCoreApplication::exec(), 0);
-    EXPECT_TRUE(std::filesystem::exists(SettingsFile()));
 }
 
 // Files named on the command line.

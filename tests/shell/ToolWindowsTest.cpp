@@ -16,6 +16,7 @@
 #include "sketch/WSketch.h"
 #include "sketch/WUndoHistory.h"
 #include "sketch/WView.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ bool SamePoints(const std::vector<WSketchPoint>& a, const std::vector<WSketchPoi
     return true;
 }
 
-class ToolWindowsTest : public ::testing::Test
+class ToolWindowsTest : public shell_test::ShellFixture
 {
 protected:
     // A first start unless told otherwise: no settings file from a test before.
@@ -98,16 +99,6 @@ protected:
         std::error_code ec;
         std::filesystem::remove(FakePlatform::Get().appDataFolder.ToUtf8() +
                                     "/Tamberlind Software/Quandorexis/Quandorexis.txt", ec);
-    }
-    void Start()
-    {
-        ASSERT_TRUE(StartUp({QStringLiteral("quandorexis")}));
-        ASSERT_NE(MainWindow, nullptr);
-    }
-    void TearDown() override
-    {
-        ShutDown();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The user types text into an edit, replacing what it held.
     static void Type(QLineEdit* edit, const char* text)
@@ -334,28 +325,64 @@ TEST_F(ToolWindowsTest, RefreshShowsThePointAndWritesNothingBack)
     EXPECT_FALSE(Sketch->Undo && Sketch->Undo->RecordFailed);
 }
 
-TEST_F(ToolWindowsTest, TypingWritesThePointAtOnceOneStepPerChange)
+TEST_F(ToolWindowsTest, TypedNumberIsWrittenAtOnceAndUndoneInOneStep)
 {
     Start();
     MakeSketch();
     Sketch->Selected = 1;
     RefreshPointWindow();
     WToolWindow* w = DialogInfo->Window();
+    QLineEdit* x = Control<QLineEdit>(w, 1001);
     Sketch->Modified = 0;
+    const float x0 = Sketch->Points[1].Position.x;
     const int levels = UndoLevels();
 
-    // "1", "1e" (still 1: no new step), "1e3".
-    Type(Control<QLineEdit>(w, 1001), "1e3");
+    // "1", "1e" (still 1), "1e3": the point follows every key, the history
+    // gets one step.
+    Type(x, "1e3");
     EXPECT_EQ(Sketch->Points[1].Position.x, 1000.0f);
     EXPECT_EQ(Sketch->Points[1].Position.y, 50.0f);
     EXPECT_EQ(Sketch->Points[1].Position.z, -20.0f);
-    EXPECT_EQ(UndoLevels(), levels + 2);
+    EXPECT_EQ(UndoLevels(), levels + 1);
     EXPECT_TRUE(Sketch->Modified);
-    EXPECT_EQ(Control<QLineEdit>(w, 1001)->text(), QStringLiteral("1e3"));
+    EXPECT_EQ(x->text(), QStringLiteral("1e3"));
 
-    // Undo brings back the last but one state.
+    // Ctrl+Z typed into the field itself undoes the whole number at once,
+    // and the window no longer shows a point that is not selected.
+    QTest::keyClick(x, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Sketch->Points[1].Position.x, x0);
+    EXPECT_EQ(Sketch->Selected, -1);
+    EXPECT_TRUE(x->text().isEmpty());
+    EXPECT_FALSE(x->isEnabled());
+
+    // Enter commits: the next number is a step of its own.
+    Sketch->Selected = 1;
+    RefreshPointWindow();
+    const int before = UndoLevels();
+    Type(x, "7");
+    QTest::keyClick(x, Qt::Key_Return);
+    Type(x, "8");
+    EXPECT_EQ(UndoLevels(), before + 2);
     MainWindow->OnCommand(CmdUndo);
-    EXPECT_EQ(Sketch->Points[1].Position.x, 1.0f);
+    EXPECT_EQ(Sketch->Points[1].Position.x, 7.0f);
+
+    // Leaving the field commits too.
+    Sketch->Selected = 1;
+    RefreshPointWindow();
+    QApplication::setActiveWindow(w);
+    x->setFocus();
+    Type(x, "9");
+    EXPECT_TRUE(DialogInfo->IsTyping());
+    Control<QLineEdit>(w, 1002)->setFocus();
+    EXPECT_FALSE(DialogInfo->IsTyping());
+
+    // A step recorded elsewhere while typing is never amended by the next
+    // key: the flip stays undoable on its own.
+    Type(x, "4");
+    MainWindow->OnCommand(CmdFlipVertical);
+    const int flipped = UndoLevels();
+    Type(x, "5");
+    EXPECT_EQ(UndoLevels(), flipped + 1);
 }
 
 TEST_F(ToolWindowsTest, TextThatIsNoFiniteNumberWritesZero)

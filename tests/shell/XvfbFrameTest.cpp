@@ -1,6 +1,7 @@
 // The program in a real X server: it starts with a sketch on its command
 // line, draws the sketch where the view puts it, and sits idle without
-// spinning a core.
+// spinning a core; under a window manager, a user's session (all tool
+// windows, a stroke, Exit) ends the process and keeps the window layout.
 
 #include "sketch/WSettings.h"
 #include "tests/support/FakePlatform.h"
@@ -14,6 +15,7 @@
 #include <QThread>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -46,21 +48,22 @@ public:
         QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return false;
-        for (int n = 91; n < 120; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            process_.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!process_.waitForStarted(5000))
-                return false;
-            for (int i = 0; i < 50 && !QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); ++i)
-                QThread::msleep(100);
-            if (process_.state() == QProcess::Running) {
-                display_ = QStringLiteral(":%1").arg(n);
-                return true;
-            }
-        }
-        return false;
+        // The server picks a free display itself and tells its number once it
+        // is ready: tests running side by side never take the same one.
+        process_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
+                              QStringLiteral("tcp")});
+        if (!process_.waitForStarted(5000))
+            return false;
+        QByteArray number;
+        while (!number.contains('\n') && process_.waitForReadyRead(20000))
+            number += process_.readAllStandardOutput();
+        bool ok = false;
+        const int n = number.trimmed().toInt(&ok);
+        if (!ok || process_.state() != QProcess::Running)
+            return false;
+        display_ = QStringLiteral(":%1").arg(n);
+        return true;
     }
     ~XServer()
     {
@@ -73,6 +76,18 @@ private:
     QProcess process_;
     QString display_;
 };
+
+// The program's environment: the X server, and a home of its own.
+QProcessEnvironment ProgramEnvironment(const QString& display, const std::string& folder)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(folder));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder + "/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
+    return env;
+}
 
 TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
 {
@@ -99,12 +114,7 @@ TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
         settings.Save();
     }
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), x.Display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(folder));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(folder + "/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(folder + "/config"));
+    const QProcessEnvironment env = ProgramEnvironment(x.Display(), folder);
     QProcess program;
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -176,6 +186,118 @@ TEST(XvfbFrameTest, ProgramDrawsTheSketchAndIdlesQuietly)
     EXPECT_NEAR(sketchBox.center().y(), viewBox.center().y(), 4);
     QRgb centre = image.pixel(sketchBox.center());
     EXPECT_FALSE(grey(centre, 205, 230));
+}
+
+// A command-line tool run to its end; its standard output.
+QString RunTool(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(20000))
+        return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+// The settings file (UTF-16LE) as readable text, so a difference shows.
+std::string ReadSettingsText(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data()), qsizetype(bytes.size() / 2)).toStdString();
+}
+
+TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
+{
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    XServer x;
+    if (openbox.isEmpty() || xdotool.isEmpty() || !x.Start())
+        GTEST_SKIP() << "no Xvfb, openbox or xdotool";
+
+    const std::string folder = MakeTestFolder("xvfb-session");
+    const QProcessEnvironment env = ProgramEnvironment(x.Display(), folder);
+    QProcess wm;
+    wm.setProcessEnvironment(env);
+    wm.start(openbox, {});
+    ASSERT_TRUE(wm.waitForStarted(5000));
+    QThread::sleep(1);
+    const std::string settingsFile = folder + "/data/Tamberlind Software/Quandorexis/Quandorexis.txt";
+
+    // One run: start (a first start opens all three tool windows), draw a
+    // stroke when asked, then FILE > Exit, "No" in the prompt after a stroke.
+    auto session = [&](bool draw) {
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QString::fromStdString(BinaryPath("quandorexis")), {});
+        EXPECT_TRUE(program.waitForStarted(5000));
+        // The main window, once it is up (a busy machine may take a while).
+        auto find = [&](const QString& name) {
+            QString found;
+            for (int i = 0; i < 100 && found.isEmpty(); ++i) {
+                found = RunTool(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), name}, env)
+                            .section(QLatin1Char('\n'), 0, 0);
+                if (found.isEmpty())
+                    QThread::msleep(200);
+            }
+            return found;
+        };
+        const QString window = find(QStringLiteral("Quandorexis - "));
+        EXPECT_FALSE(window.isEmpty());
+        QThread::sleep(1); // the tool windows follow it
+        // The view's top left on the screen (xdotool reports the client).
+        int left = 0, top = 0;
+        for (const QString& line : RunTool(xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, env)
+                                       .split(QLatin1Char('\n'))) {
+            if (line.startsWith(QStringLiteral("X=")))
+                left = line.mid(2).toInt();
+            if (line.startsWith(QStringLiteral("Y=")))
+                top = line.mid(2).toInt();
+        }
+        auto tool = [&](QStringList arguments) { RunTool(xdotool, arguments, env); };
+        if (draw) {
+            tool({QStringLiteral("mousemove"), QString::number(left + 300), QString::number(top + 300),
+                  QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int i = 1; i <= 10; ++i)
+                tool({QStringLiteral("mousemove"), QString::number(left + 300 + 20 * i), QString::number(top + 300 + 8 * i)});
+            tool({QStringLiteral("mouseup"), QStringLiteral("1")});
+            QThread::msleep(300);
+        }
+        // FILE is the first menu, just above the view; Exit its last item.
+        tool({QStringLiteral("mousemove"), QString::number(left + 20), QString::number(top - 12), QStringLiteral("click"),
+              QStringLiteral("1")});
+        QThread::msleep(500);
+        tool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        if (draw) {
+            // The save prompt, captioned with the product name alone.
+            EXPECT_FALSE(find(QStringLiteral("^Quandorexis$")).isEmpty());
+            QThread::msleep(300);
+            tool({QStringLiteral("key"), QStringLiteral("alt+n")});
+        }
+        // The run ends by itself (the guard only stops a test that would hang).
+        const bool ended = program.waitForFinished(15000);
+        EXPECT_TRUE(ended) << "the program kept running after Exit";
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(3000);
+        } else {
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0);
+        }
+    };
+
+    session(true);
+    const std::string first = ReadSettingsText(settingsFile);
+    ASSERT_FALSE(first.empty());
+    // Start and Exit with no change write the layout they read, frames and
+    // all: no window closes, none moves.
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        session(false);
+        EXPECT_EQ(ReadSettingsText(settingsFile), first);
+    }
+    wm.terminate();
+    wm.waitForFinished(3000);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // refreshes, and a compact way to write small sketches.
 
 #include "sketch/WNotify.h"
+#include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "tests/support/FakePlatform.h"
 
@@ -20,6 +21,16 @@ inline WSketchPoint Pt(PointKind kind, float x, float y, float z = 0.0f)
     p.HandleIn = p.Position;
     p.HandleOut = p.Position;
     return p;
+}
+
+// Grid and texts in the background colour (black), the sketch white: in a
+// frame's pixels only the sketch, the stroke and a picture show.
+inline void ShowOnlyTheSketch(WSettings& settings)
+{
+    settings.ColourBackground = MColour(0xFF000000u);
+    settings.ColourGrid = settings.ColourBackground;
+    settings.ColourInfo = settings.ColourBackground;
+    settings.ColourSketch = MColour(0xFFFFFFFFu);
 }
 
 class SketchTest : public ::testing::Test

@@ -3,6 +3,7 @@
 #include "common/MGeometry.h"
 #include "sketch/EditMode.h"
 #include "sketch/WElement.h"
+#include "sketch/WElementGeometry.h"
 #include "sketch/WElementType.h"
 
 #include <cmath>
@@ -698,12 +699,40 @@ TEST_F(ElementTest, ElementFarOutWhereItWouldOverflowIsNotAdded)
     EXPECT_EQ(sketch.Points[0].HandleOut, far.HandleOut);
 }
 
-TEST_F(ElementTest, TurnTooLongForAnyArrayIsReportedAndNotAdded)
+TEST_F(ElementTest, TurnsOfMoreThanTheElementBoundAreRefusedWithoutMemory)
 {
-    Load({LocalStart()});
-    element.AddElement(Turn, 1e30f, 30, 0, 0);
-    EXPECT_EQ(sketch.PointCount, 1);
-    EXPECT_EQ(FakePlatform::Get().DebugText(), "MVector: out of memory exception\n");
+    // One point per quarter turn; an element may have MaxElementPoints.
+    const struct
+    {
+        int32_t type;
+        float angle, slant;
+        int points; // 0: refused
+    } cases[] = {
+        {Turn, 899990, 0, 10000},      // 9999.9 quarter turns
+        {Turn, 900100, 0, 0},          // 10001.1
+        {RoadBend, 899900, 20, 10000}, // 9998.9: odd with slant, one more
+        {RoadBend, 900000 - 45, 20, 10000},
+        {RoadBend, 900090, 20, 0},
+        {RoadBend, 90000000, 0, 0},    // a million points asked for
+        {Turn, -1e30f, 0, 0},
+    };
+    ASSERT_EQ(MaxElementPoints, 10000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Load({LocalStart()});
+        if (c.points == 0) {
+            // Refused before anything is built: not one allocation.
+            MMemory::FailAfter(0);
+            element.AddElement(c.type, c.angle, 30, 0, c.slant);
+            MMemory::FailAfter(-1);
+            EXPECT_EQ(sketch.PointCount, 1);
+            EXPECT_EQ(sketch.Points[0].HandleOut, LocalStart().HandleOut);
+            EXPECT_EQ(FakePlatform::Get().DebugText(), "");
+        } else {
+            element.AddElement(c.type, c.angle, 30, 0, c.slant);
+            EXPECT_EQ(sketch.PointCount, 1 + c.points);
+        }
+    }
 }
 
 TEST_F(ElementTest, ArrayThatCannotGrowKeepsTheLeadInOnly)

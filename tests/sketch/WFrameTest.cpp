@@ -29,10 +29,7 @@ protected:
     void SetUp() override
     {
         SketchTest::SetUp();
-        settings.ColourBackground = MColour(0xFF000000u);
-        settings.ColourGrid = settings.ColourBackground;
-        settings.ColourInfo = settings.ColourBackground;
-        settings.ColourSketch = MColour(0xFFFFFFFFu);
+        ShowOnlyTheSketch(settings);
         settings.PenSize = 4;
     }
     void TearDown() override

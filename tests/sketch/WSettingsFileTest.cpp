@@ -263,6 +263,17 @@ TEST_F(WSettingsFile, ReaderRules)
              EXPECT_EQ(s.WindowRect_Mode.left, 1720);
              EXPECT_EQ(s.WindowRect_Mode.top, 60);
          }},
+        // Edges a whole 32-bit range apart: the sizes are screen-sized, not
+        // what a wrapped subtraction would make of them.
+        {u"WindowRect\t0\t2147483647\t0\t-2147483648\r\nWindowRect_Info\t-2147483648\t5\t2147483647\t0\r\n",
+         [](const WSettings& s) {
+             EXPECT_EQ(s.WindowRect.left, 0);
+             EXPECT_EQ(s.WindowRect.top, 0);
+             EXPECT_EQ(s.WindowRect.right, 1920);
+             EXPECT_EQ(s.WindowRect.bottom, 200);
+             EXPECT_EQ(s.WindowRect_Info.top, 0);
+             EXPECT_EQ(s.WindowRect_Info.bottom, 1080);
+         }},
         {u"FolderSaveShow\r\nExternalTracer\t\"\"\r\nFolderOpenSketch\t\"/a b/c\"\textra\r\n",
          [](const WSettings& s) {
              EXPECT_TRUE(s.FolderSaveShow.IsEmpty());

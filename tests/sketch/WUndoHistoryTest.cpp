@@ -66,7 +66,7 @@ TEST_F(SketchTest, RingKeepsAHundredLevelsAndWraps)
     history.Undo(sketch); // the 100th does nothing but refresh
     EXPECT_EQ(history.Current, current);
     EXPECT_EQ(sketch.Points[0].Position.x, 51.0f);
-    EXPECT_EQ(refreshes, "MT");
+    EXPECT_EQ(refreshes, "MTP");
 }
 
 TEST_F(SketchTest, CurrentWrapsFrom99To0AndBack)
@@ -92,26 +92,66 @@ TEST_F(SketchTest, UndoRedoRestoreAndARecordClearsRedo)
     sketch.Modified = 0;
     sketch.Selected = 2;
 
+    refreshes.clear();
     history.Undo(sketch);
     EXPECT_EQ(sketch.PointCount, 2);
     EXPECT_EQ(sketch.Selected, -1);
-    EXPECT_EQ(sketch.Modified, 0); // undo leaves it alone
+    // Points brought back are a change: the sketch is no longer the one saved.
+    EXPECT_EQ(sketch.Modified, 1);
     EXPECT_TRUE(history.CanRedo());
+    // Menus, title, and the Point window (its point is no longer selected).
+    EXPECT_EQ(refreshes, "MTP");
 
     sketch.Selected = 1;
+    sketch.Modified = 0;
     history.Redo(sketch);
     EXPECT_EQ(sketch.PointCount, 5);
     EXPECT_EQ(sketch.Points[4].Position.x, 9.0f);
     EXPECT_EQ(sketch.Selected, -1);
+    EXPECT_EQ(sketch.Modified, 1);
     EXPECT_FALSE(history.CanRedo());
 
     history.Undo(sketch);
     Edit(sketch, 2);
     EXPECT_EQ(history.RedoLevels, 0);
     refreshes.clear();
+    sketch.Modified = 0;
     history.Redo(sketch); // nothing to redo: only the refresh
     EXPECT_EQ(sketch.Points[0].Position.x, 2.0f);
-    EXPECT_EQ(refreshes, "MT");
+    EXPECT_EQ(sketch.Modified, 0);
+    EXPECT_EQ(refreshes, "MTP");
+}
+
+TEST_F(SketchTest, AmendJoinsTheLastStepAndKeepsTheOneBelow)
+{
+    Edit(sketch, 1);
+    Edit(sketch, 2);
+    const uint64_t version = history.Version;
+    const int32_t levels = history.UndoLevels;
+
+    // Two more changes amend the step that made x = 2.
+    sketch.Points[0].Position.x = 3;
+    EXPECT_TRUE(history.Amend(sketch));
+    sketch.Points[0].Position.x = 4;
+    EXPECT_TRUE(history.Amend(sketch));
+    EXPECT_FALSE(history.Amend(sketch)); // nothing new
+    EXPECT_EQ(history.UndoLevels, levels);
+    EXPECT_EQ(history.Version, version);
+
+    history.Undo(sketch);
+    EXPECT_EQ(sketch.Points[0].Position.x, 1.0f);
+    EXPECT_NE(history.Version, version);
+    history.Redo(sketch);
+    EXPECT_EQ(sketch.Points[0].Position.x, 4.0f);
+
+    // With no step below, amending would lose the way back: it records.
+    history.Reset();
+    history.Record(sketch);
+    sketch.Points[0].Position.x = 5;
+    EXPECT_TRUE(history.Amend(sketch));
+    EXPECT_EQ(history.UndoLevels, 2);
+    history.Undo(sketch);
+    EXPECT_EQ(sketch.Points[0].Position.x, 4.0f);
 }
 
 TEST_F(SketchTest, ResetLeavesTheNextRecordAsTheOnlySnapshot)

@@ -227,6 +227,38 @@ TEST_F(ViewOverlayTest, TextsAndTheirRectangles)
     EXPECT_EQ(texts[0].text, u"DRAW FREEHAND");
 }
 
+TEST_F(ViewOverlayTest, GizmoLettersNeverRunIntoTheViewName)
+{
+    const float pi = 3.1415927f, half = 1.5707964f;
+    const MPoint3 views[] = {{0, 0, 0}, {pi, 0, 0}, {half, 0, 0}, {-half, 0, 0}, {0, -half, 0}, {0, half, 0}};
+    for (float width : {1000.0f, 1600.0f, 400.0f}) {
+        view.Width = width;
+        view.UpdateTransform();
+        for (const MPoint3& angles : views) {
+            SCOPED_TRACE(testing::Message() << width << " " << angles.x << " " << angles.y);
+            Rotate(angles);
+            Draw();
+            auto texts = out.OfKind(DrawCall::Text);
+            ASSERT_EQ(texts.size(), 3u);
+            // The name's first line: 16 pixels high from its top.
+            const MRect name = texts[0].rect;
+            auto inName = [&](MPoint2 p) {
+                return p.x >= float(name.left) && p.y >= float(name.top) && p.y <= float(name.top + 20);
+            };
+            for (const DrawCall& c : out.Select([this](const DrawCall& c) {
+                     return c.kind == DrawCall::Line && c.colour == settings.ColourInfo;
+                 })) {
+                EXPECT_FALSE(inName(c.from)) << c.from.x << ", " << c.from.y;
+                EXPECT_FALSE(inName(c.to)) << c.to.x << ", " << c.to.y;
+            }
+            // Where nothing reaches down (a view wide enough for the gizmo to
+            // stand above the name), the name keeps its place.
+            if (angles.y != half && width >= 1000.0f)
+                EXPECT_EQ(name.left, int(0.08f * width));
+        }
+    }
+}
+
 TEST_F(ViewOverlayTest, HugeCentreKeepsTheGridInOrder)
 {
     // A centre far beyond the integers (a sketch fitted from a file with

@@ -262,11 +262,13 @@ void WDialog_Tool::Save()
     const MString path = SelectFile(FileDialogKind::SaveShow);
     if (path.IsEmpty())
         return;
-    RememberFilePath(path);
     MString eps = path;
     eps.SetExtension(u"eps");
     MString show = path;
     show.SetExtension(u"gq");
+    // The show path is remembered as the show's; the sketch's own Save
+    // target is never the tool's to change.
+    RememberFilePath(show);
     // A file that cannot be written is said, never passed over in silence.
     if (!WriteShowFile(show, eps)) {
         ShowMessage(CouldNotSaveText(show), MessageStyle::Error);
@@ -284,7 +286,9 @@ void WDialog_Tool::OpenEps()
     const MString path = SelectFile(FileDialogKind::OpenSketch);
     if (path.IsEmpty())
         return;
-    RememberFilePath(path);
+    // The file dialog remembered the folder. The tool's EPS file does not
+    // become the main window's sketch path: Save there would write the
+    // sketch over the tool's file without asking.
     // Values are taken as they are read: a file refused below leaves those
     // it held in the record (the controls keep showing the old ones).
     if (!ReadEpsFile(path)) {

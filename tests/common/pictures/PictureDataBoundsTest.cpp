@@ -1,0 +1,297 @@
+// Pictures whose headers claim more than their data can hold, measured by
+// the memory a load takes at its peak; the buffers of good pictures; the
+// frame count of GIF files; GIF colours written exactly.
+
+#include "common/pictures/MImage.h"
+#include "tests/common/pictures/PictureFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <fstream>
+#include <malloc.h>
+#include <random>
+#include <string>
+
+using namespace fixtures;
+
+namespace {
+
+// A field of /proc/self/status in bytes.
+int64_t StatusBytes(const std::string& key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stoll(line.substr(key.size() + 1)) * 1024;
+    return -1;
+}
+
+// How far the resident memory rose above where it stood at construction:
+// memory freed earlier goes back to the system first (else a load could
+// reuse it unseen), the peak is reset to the present (clear_refs 5) and
+// read back afterwards.
+class PeakMemory
+{
+public:
+    PeakMemory()
+    {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
+        base_ = StatusBytes("VmRSS");
+    }
+    int64_t Rise() const { return StatusBytes("VmHWM") - base_; }
+
+private:
+    int64_t base_ = 0;
+};
+
+constexpr int64_t MB = int64_t(1) << 20;
+
+// The smallest GIF of one w x h frame: two-colour global map, LZW code size
+// 2, the data sub-blocks given, trailer.
+Bytes GifFile(uint16_t w, uint16_t h, const Bytes& data)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(b, w);
+    Put16(b, h);
+    Append(b, {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+    Append(b, {0x2C, 0, 0, 0, 0});
+    Put16(b, w);
+    Put16(b, h);
+    Append(b, {0, 2});
+    Append(b, data);
+    Append(b, {0, 0x3B});
+    return b;
+}
+
+// The one pixel of a 1 x 1 frame, colour 0: clear, 0, end of data.
+const Bytes OnePixel = {2, 0x44, 0x01};
+
+std::vector<uint8_t> JpegBytes(const QImage& image, int quality)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image));
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+QImage Noise(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::mt19937 random(7);
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x)
+            row[x] = 0xFF000000u | random();
+    }
+    return image;
+}
+
+// The offset of the first frame header (SOF0..SOF2) of a JPEG.
+size_t FrameHeaderAt(const Bytes& jpeg)
+{
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2)
+            return i;
+    return 0;
+}
+
+} // namespace
+
+TEST(PictureDataBoundsTest, GifFramesLargerThanTheirDataGetNoBuffer)
+{
+    // 179 bytes claiming 18759 x 17976 pixels (1.35 GB as 32-bit pixels),
+    // and a frame of 23170 x 23170 with a few hundred bytes of data.
+    Bytes data;
+    for (int size : {45, 45, 54}) {
+        data.push_back(uint8_t(size));
+        for (int i = 0; i < size; ++i)
+            data.push_back(uint8_t(0x44 + i));
+    }
+    Bytes claim = GifFile(18759, 17976, data);
+    ASSERT_EQ(claim.size(), 179u);
+    Bytes square = GifFile(23170, 23170, Bytes(600, 0x7F));
+    for (const auto& [name, bytes] : {std::pair{"claim.gif", claim}, std::pair{"square.gif", square}}) {
+        PeakMemory peak;
+        EXPECT_FALSE(MImage(PathOf(WriteFile(name, bytes))).IsValid()) << name;
+        ::testing::Test::RecordProperty(std::string("peak_rise_") + name, std::to_string(peak.Rise()));
+        EXPECT_LT(peak.Rise(), 32 * MB) << name;
+    }
+}
+
+TEST(PictureDataBoundsTest, PicturesOfOneColourStillLoadAtFullSize)
+{
+    // One colour compresses best: the bounds must hold for what encoders
+    // write for it (JPEG at the lowest quality, optimised codes, also
+    // progressive).
+    QImage white(4000, 3000, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    for (bool progressive : {false, true}) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(1);
+        writer.setOptimizedWrite(true);
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(white));
+        MImage jpeg(PathOf(WriteFile("white.jpg", Bytes(data.begin(), data.end()))));
+        ASSERT_TRUE(jpeg.IsValid()) << progressive << " " << data.size();
+        EXPECT_EQ(jpeg.Width(), 4000u);
+        EXPECT_EQ(jpeg.GetPixel(3999, 2999).c8.Value(), 0xFFFFFFFFu);
+    }
+
+    MImage flat(2000, 2000, MPixelType::Bgr8);
+    ASSERT_TRUE(flat.IsValid());
+    ASSERT_TRUE(flat.Save(PathOf(TempFile("flat.gif"))));
+    MImage back(PathOf(TempFile("flat.gif")));
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(back.Width(), 2000u);
+    EXPECT_EQ(back.Height(), 2000u);
+    EXPECT_EQ(back.GetPixel(1999, 1999).c8.Value(), 0xFF000000u);
+}
+
+TEST(PictureDataBoundsTest, GifWhoseBlocksBreakAfterTheFirstFrameHasOneFrame)
+{
+    // One frame, then a graphic control extension whose next sub-block runs
+    // past the end of the file.
+    Bytes gif = GifFile(1, 1, OnePixel);
+    gif.pop_back(); // the trailer
+    Append(gif, {0x21, 0xF9, 4, 0, 10, 0, 0, 5, 1});
+    MImage picture(PathOf(WriteFile("broken-chain.gif", gif)));
+    ASSERT_TRUE(picture.IsValid());
+    EXPECT_EQ(picture.FrameCount(), 1);
+    EXPECT_EQ(picture.Delay(), 0);
+    EXPECT_EQ(picture.GetPixel(0, 0).c8.Value(), 0xFF000000u);
+
+    // Broken before the first frame: no picture.
+    Bytes early = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    Append(early, {0x21, 0xF9, 4, 0, 10, 0, 0, 5, 1});
+    MImage none(PathOf(WriteFile("broken-first.gif", early)));
+    EXPECT_FALSE(none.IsValid());
+}
+
+TEST(PictureDataBoundsTest, GifOfAtMost256ColoursKeepsThemExactly)
+{
+    // 256 colours, the ones a quantiser moves among them (255 and a dark grey).
+    MImage picture(16, 16, MPixelType::Bgr8);
+    for (int i = 0; i < 256; ++i) {
+        MTypedColour c;
+        c.type = MPixelType::Bgr8;
+        const uint8_t v = uint8_t(i);
+        c.c8 = i == 0 ? MColour{255, 255, 255, 255} : i == 1 ? MColour{4, 4, 4, 255} : MColour{v, uint8_t(v * 7), uint8_t(255 - v), 255};
+        picture.SetPixel(i % 16, i / 16, c);
+    }
+    ASSERT_TRUE(picture.Save(PathOf(TempFile("exact.gif"))));
+    MImage back(PathOf(TempFile("exact.gif")));
+    ASSERT_TRUE(back.IsValid());
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const MColour a = MImage::PixelToColour(picture.PixelAddress(x, y), picture.Type());
+            const MColour b = MImage::PixelToColour(back.PixelAddress(x, y), back.Type());
+            EXPECT_EQ(a.Value(), b.Value()) << x << "," << y;
+        }
+
+    // One colour more is quantised and still written.
+    MImage more(257, 1, MPixelType::Bgr8);
+    for (int x = 0; x < 257; ++x) {
+        MTypedColour c;
+        c.type = MPixelType::Bgr8;
+        c.c8 = MColour{uint8_t(x), uint8_t(x / 2), uint8_t(x % 7), 255};
+        more.SetPixel(x, 0, c);
+    }
+    ASSERT_TRUE(more.Save(PathOf(TempFile("more.gif"))));
+    EXPECT_TRUE(MImage(PathOf(TempFile("more.gif"))).IsValid());
+}
+
+TEST(PictureDataBoundsTest, JpegWhoseHeaderClaimsTooMuchGetsNoBuffer)
+{
+    // A small JPEG whose frame header is changed to 23000 x 23000: a few
+    // hundred bytes cannot hold the 8 million blocks.
+    Bytes jpeg = JpegBytes(Noise(16, 16), 50);
+    const size_t sof = FrameHeaderAt(jpeg);
+    ASSERT_GT(sof, 0u);
+    for (size_t at : {sof + 5, sof + 7}) {
+        jpeg[at] = 23000 >> 8;
+        jpeg[at + 1] = 23000 & 0xFF;
+    }
+    ASSERT_LT(jpeg.size(), 2000u);
+    PeakMemory peak;
+    EXPECT_FALSE(MImage(PathOf(WriteFile("claim.jpg", jpeg))).IsValid());
+    ::testing::Test::RecordProperty("peak_rise", std::to_string(peak.Rise()));
+    EXPECT_LT(peak.Rise(), 32 * MB);
+}
+
+TEST(PictureDataBoundsTest, DataThatEndsEarlyIsRefused)
+{
+    // Decoders that fill in what is missing report success; such files are
+    // not pictures of what they claim.
+    const Bytes jpeg = JpegBytes(Noise(256, 256), 90);
+    ASSERT_TRUE(MImage(PathOf(WriteFile("whole.jpg", jpeg))).IsValid());
+    for (size_t keep : {jpeg.size() / 2, jpeg.size() - 100}) {
+        Bytes cut(jpeg.begin(), jpeg.begin() + long(keep));
+        EXPECT_FALSE(MImage(PathOf(WriteFile("cut.jpg", cut))).IsValid()) << keep;
+    }
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(Noise(64, 64).save(&buffer, "BMP"));
+    Bytes bmp(data.begin(), data.end());
+    ASSERT_TRUE(MImage(PathOf(WriteFile("whole.bmp", bmp))).IsValid());
+    bmp.resize(bmp.size() / 2);
+    EXPECT_FALSE(MImage(PathOf(WriteFile("cut.bmp", bmp))).IsValid());
+}
+
+TEST(PictureDataBoundsTest, AJpegIsDecodedIntoThePicturesOwnBuffer)
+{
+    // 2048 x 2048 as 32-bit pixels is 16 MB; held twice (the decoder's image
+    // and the picture's copy) the load would peak at 32 MB.
+    const Bytes jpeg = JpegBytes(Noise(2048, 2048), 30);
+    const std::string path = WriteFile("large.jpg", jpeg);
+    const int64_t pictureBytes = int64_t(2048) * 2048 * 4;
+    PeakMemory peak;
+    {
+        MImage picture(PathOf(path));
+        ASSERT_TRUE(picture.IsValid());
+        EXPECT_EQ(picture.Type(), MPixelType::Bgra8);
+        EXPECT_EQ(picture.GetPixel(5, 5).c8.a, 255);
+    }
+    ::testing::Test::RecordProperty("peak_rise", std::to_string(peak.Rise()));
+    EXPECT_LT(peak.Rise(), pictureBytes * 3 / 2);
+    // The same pixels as Qt's own decoding.
+    const QImage qt(QString::fromStdString(path));
+    MImage picture(PathOf(path));
+    ASSERT_TRUE(picture.IsValid());
+    for (int y : {0, 1000, 2047})
+        for (int x : {0, 777, 2047}) {
+            const QRgb q = qt.pixel(x, y);
+            const MColour c = picture.GetPixel(x, y).c8;
+            EXPECT_EQ(c.r, qRed(q));
+            EXPECT_EQ(c.g, qGreen(q));
+            EXPECT_EQ(c.b, qBlue(q));
+        }
+}
+
+TEST(PictureDataBoundsTest, TinyWholeFilesLoad)
+{
+    // Files smaller than what the format detection peeks at.
+    for (int side : {1, 2, 3}) {
+        for (const char* format : {"BMP", "JPEG"}) {
+            QByteArray data;
+            QBuffer buffer(&data);
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(Noise(side, side).save(&buffer, format));
+            const std::string name = std::string("tiny.") + format;
+            EXPECT_TRUE(MImage(PathOf(WriteFile(name, Bytes(data.begin(), data.end())))).IsValid())
+                << format << " " << side << " (" << data.size() << " bytes)";
+        }
+    }
+}

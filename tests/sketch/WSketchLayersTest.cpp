@@ -1,0 +1,380 @@
+// The frame's sketch, drawn as one stroke per curve into kept layers on
+// several threads, against reference drawings of the same chords.
+
+#include "sketch/WSketchLayers.h"
+
+#include "common/canvas/MCanvas.h"
+#include "sketch/EditMode.h"
+#include "sketch/WDrawTarget.h"
+#include "sketch/WFrame.h"
+#include "sketch/WSettings.h"
+#include "sketch/WView.h"
+#include "tests/sketch/SketchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int W = 480, H = 360;
+constexpr int Fine = 8;
+
+// The chords the sketch drawing hands over, as the polylines and the other
+// calls they came in.
+class ChordRecorder final : public WDrawTarget
+{
+public:
+    struct Polyline
+    {
+        std::vector<QPointF> points;
+        float width;
+        MColour colour;
+    };
+    std::vector<Polyline> polylines;
+    int others = 0;
+    void DrawLine(MPoint2, MPoint2, float, MColour) override { ++others; }
+    void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour) override
+    {
+        Polyline& p = polylines.emplace_back();
+        for (int32_t i = 0; i < count; ++i)
+            p.points.emplace_back(points[i].x, points[i].y);
+        p.width = width;
+        p.colour = colour;
+    }
+    void DrawCircle(MPoint2, int, MColour, bool, float) override { ++others; }
+    void DrawMarker(MPoint2, int, MColour, bool, float, float) override { ++others; }
+    void DrawText(const MRect&, const MString&, const MString&, float, MColour) override { ++others; }
+};
+
+// Every chord a line of its own, as the canvas draws single lines.
+class ChordByChord final : public WDrawTarget
+{
+public:
+    explicit ChordByChord(MCanvas& canvas) : canvas_(canvas) {}
+    void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour) override
+    {
+        canvas_.DrawLine(from, to, width, colour);
+    }
+    void DrawCircle(MPoint2, int, MColour, bool, float) override {}
+    void DrawMarker(MPoint2, int, MColour, bool, float, float) override {}
+    void DrawText(const MRect&, const MString&, const MString&, float, MColour) override {}
+
+private:
+    MCanvas& canvas_;
+};
+
+struct Difference
+{
+    int worst = 0;       // the largest channel difference of a pixel
+    int over = 0;        // pixels that differ by more than the tolerance
+    double inkA = 0.0;   // how much the sketch colour covers, summed over pixels
+    double inkB = 0.0;
+};
+
+// Compares two frames drawn in white over black.
+Difference Compare(const QImage& a, const QImage& b, int tolerance)
+{
+    Difference d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int diff = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            d.worst = std::max(d.worst, diff);
+            d.over += diff > tolerance;
+            d.inkA += qGreen(p) / 255.0;
+            d.inkB += qGreen(q) / 255.0;
+        }
+    return d;
+}
+
+class SketchLayersTest : public SketchTest
+{
+protected:
+    void SetUp() override
+    {
+        SketchTest::SetUp();
+        ShowOnlyTheSketch(settings);
+        settings.ColourGhost = MColour(0xFFFFFFFFu);
+        settings.PenSize = 2;
+    }
+    void TearDown() override
+    {
+        ReleaseMainCanvas();
+        CurrentEditMode = DrawFreehand;
+        SketchTest::TearDown();
+    }
+
+    // Freehand-like spirals of Bezier points (many chords shorter than a
+    // pixel, crossing each other), a zigzag of straight points with sharp
+    // corners, a closed curve, a curve whose points lie on one spot, and a
+    // curve far outside the view.
+    void MakeScene(int columns, int rows, float spacing)
+    {
+        std::vector<WSketchPoint> points;
+        for (int c = 0; c < columns * rows; ++c) {
+            const float cx = (float(c % columns) - float(columns - 1) * 0.5f) * spacing - 5.0f;
+            const float cy = (float(c / columns) - float(rows - 1) * 0.5f) * spacing + 1.0f;
+            for (int i = 0; i < 60; ++i) {
+                const float a = float(i) * 0.11f + float(c);
+                const float r = (2.0f + float(i) * 0.2f) * spacing / 14.0f;
+                points.push_back(Pt(i == 0 ? Move : Curve, cx + r * std::cos(a), cy + r * std::sin(a)));
+            }
+        }
+        for (int i = 0; i < 16; ++i)
+            points.push_back(Pt(i == 0 ? Move : Line, -44.0f + float(i) * 3.0f, (i % 2) ? -20.0f : -26.0f));
+        for (int i = 0; i <= 16; ++i) {
+            const float a = float(i) * 0.3926991f;
+            points.push_back(Pt(i == 0 ? Move : Curve, 30.0f + 8.0f * std::cos(a), 24.0f + 8.0f * std::sin(a)));
+        }
+        for (int i = 0; i < 4; ++i)
+            points.push_back(Pt(i == 0 ? Move : Line, 40.0f, -30.0f));
+        points.push_back(Pt(Move, 5000.0f, 5000.0f));
+        points.push_back(Pt(Line, 5100.0f, 5000.0f));
+        // Handles a third of the way to the neighbours.
+        for (size_t k = 0; k < points.size(); ++k) {
+            WSketchPoint& p = points[k];
+            if (k > 0 && p.Kind == Curve)
+                p.HandleIn = p.Position + (points[k - 1].Position - p.Position) * (1.0f / 3.0f);
+            if (k + 1 < points.size() && points[k + 1].Kind == Curve)
+                p.HandleOut = p.Position + (points[k + 1].Position - p.Position) * (1.0f / 3.0f);
+        }
+        ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+        sketch.PointCount = 0;
+        for (const WSketchPoint& p : points)
+            sketch.Points[sketch.PointCount++] = p;
+    }
+
+    // The frame as QPainter draws the very chords of the sketch, one
+    // polyline per call with round caps and joins at the pen's true width,
+    // eight times as large and then averaged down (so that its own rounding
+    // of the edges does not count), over the frame of the empty sketch.
+    QImage Reference()
+    {
+        const int32_t count = sketch.PointCount;
+        sketch.PointCount = 0;
+        ReleaseMainCanvas();
+        RenderFrame(W, H);
+        const QImage beneath = MainCanvasImage()->copy();
+        sketch.PointCount = count;
+        ChordRecorder chords;
+        sketch.Draw(chords, view);
+        EXPECT_EQ(chords.others, 0);
+        const double scale = double(MainCanvas->Scale()) * Fine;
+        QImage fine(W * Fine, H * Fine, QImage::Format_ARGB32_Premultiplied);
+        fine.fill(Qt::transparent);
+        QPainter painter(&fine);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        for (const ChordRecorder::Polyline& p : chords.polylines) {
+            const MColour c = p.colour;
+            painter.setPen(QPen(QColor(c.r, c.g, c.b, c.a), double(p.width) * scale, Qt::SolidLine, Qt::RoundCap,
+                                Qt::RoundJoin));
+            std::vector<QPointF> mapped;
+            for (const QPointF& q : p.points)
+                mapped.emplace_back(q.x() * scale, q.y() * scale);
+            painter.drawPolyline(mapped.data(), int(mapped.size()));
+        }
+        painter.end();
+        QImage image = beneath;
+        QPainter over(&image);
+        over.drawImage(0, 0, fine.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        over.end();
+        ReleaseMainCanvas();
+        return image;
+    }
+
+    QImage Frame()
+    {
+        RenderFrame(W, H);
+        return MainCanvasImage()->copy();
+    }
+
+    WSettings settings;
+    WView view;
+};
+
+TEST_F(SketchLayersTest, EachCurveIsOneStrokeOfThePensWidth)
+{
+    MakeScene(6, 4, 14.0f);
+    view.Zoom = 0.15f;
+    // Display sizes 100% and 80% (canvas scale 1.25).
+    for (int display : {100, 80}) {
+        settings.DisplaySize = display;
+        SCOPED_TRACE(display);
+        const QImage reference = Reference();
+        const QImage frame = Frame();
+        const Difference d = Compare(frame, reference, 24);
+        // Within what antialiasing may differ by: no pixel by more than a
+        // quarter, few by more than a tenth, the same ink within 1.5%.
+        EXPECT_LE(d.worst, 64);
+        EXPECT_LE(d.over, int(d.inkB * 0.005));
+        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+
+        // The chords drawn one by one overlap and look bolder than the pen.
+        const int32_t count = sketch.PointCount;
+        sketch.PointCount = 0;
+        ReleaseMainCanvas();
+        RenderFrame(W, H);
+        sketch.PointCount = count;
+        ChordByChord chords(*MainCanvas);
+        MainCanvas->BeginDraw();
+        sketch.Draw(chords, view);
+        MainCanvas->EndDraw();
+        EXPECT_GT(Compare(*MainCanvasImage(), reference, 24).inkA, d.inkB * 1.05);
+        ReleaseMainCanvas();
+    }
+}
+
+// The layers composited over nothing, as the frame composites them.
+QImage Composed(const WSketchLayers& layers, const MCanvas& like)
+{
+    MCanvas canvas(MRect{0, 0, like.Area().Width(), like.Area().Height()}, like.Scale());
+    canvas.BeginDraw();
+    layers.Compose(canvas);
+    canvas.EndDraw();
+    return canvas.Image().copy();
+}
+
+TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
+{
+    MakeScene(12, 10, 5.5f);
+    view.Zoom = 0.15f;
+    view.Width = float(W);
+    view.Height = float(H);
+    view.UpdateTransform();
+    settings.PointSize = 1;
+    settings.ColourBezier = MColour(0xFF0099EEu);
+    CurrentEditMode = EditSketch;
+    const MCanvas canvas(MRect{0, 0, W, H}, 1.0f);
+    WSketchLayers kept;
+    ASSERT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    EXPECT_GT(kept.RunCount(), 3); // the work is shared
+    EXPECT_EQ(kept.RunsDrawn(), kept.RunCount());
+    EXPECT_FALSE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    EXPECT_EQ(kept.RunsDrawn(), 0);
+
+    auto expectFresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        WSketchLayers fresh;
+        fresh.Update(canvas, sketch, view, settings, CurrentEditMode);
+        // The rasteriser rounds an edge a little otherwise in a layer of
+        // another size; what a curve or a marker adds or leaves out shows
+        // far more.
+        const Difference d = Compare(Composed(kept, canvas), Composed(fresh, canvas), 24);
+        EXPECT_EQ(d.over, 0);
+        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.0005);
+    };
+
+    // A point in the middle of a curve is dragged: after the first frame only
+    // its curve and its marker are drawn again.
+    const int32_t dragged = 60 * 50 + 30;
+    sketch.Selected = dragged;
+    ASSERT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    expectFresh("selected");
+    for (int frame = 0; frame < 3; ++frame) {
+        const QImage before = Composed(kept, canvas);
+        sketch.DragSelection(dragged, MPoint3{1.5f, -1.0f, 0.0f});
+        ASSERT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+        EXPECT_LE(kept.RunsDrawn(), 2);
+        EXPECT_GT(Compare(Composed(kept, canvas), before, 0).over, 20);
+        expectFresh("dragged");
+    }
+
+    // Another selection, the ghost, a curve cut in two and two curves made
+    // one where a run begins.
+    sketch.Selected = 7;
+    EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    expectFresh("selected again");
+    sketch.ToggleGhost();
+    sketch.Points[100].Position = sketch.Points[100].Position + MPoint3{3.0f, 3.0f, 0.0f};
+    EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    expectFresh("ghost");
+    sketch.Points[60 * 70 + 20].Kind = Move;
+    EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    expectFresh("cut");
+    // (Runs are cut at curve starts: some of these begin one.)
+    for (int32_t k = 60 * 30; k <= 60 * 90; k += 60)
+        sketch.Points[k].Kind = Curve;
+    EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    expectFresh("joined");
+    CurrentEditMode = EditRoll;
+    EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
+    expectFresh("roll");
+}
+
+TEST_F(SketchLayersTest, StampedMarkersLookAsDrawnOnes)
+{
+    // Points of the three kinds at places between pixels, on a canvas of
+    // scale 1 and 1.25 (the marker sizes round otherwise).
+    std::vector<WSketchPoint> points;
+    for (int c = 0; c < 40; ++c)
+        for (int i = 0; i < 6; ++i) {
+            const PointKind kind = i == 0 ? Move : (i % 2 ? Line : Curve);
+            points.push_back(Pt(kind, -60.0f + float(c % 8) * 15.3f + float(i) * 2.37f,
+                                -30.0f + float(c / 8) * 13.1f + float(i % 3) * 1.71f));
+        }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Zoom = 0.2f;
+    view.Width = float(W);
+    view.Height = float(H);
+    view.UpdateTransform();
+    for (const int mode : {int(EditSketch), int(EditRoll)})
+        for (const float scale : {1.0f, 1.25f}) {
+            SCOPED_TRACE(scale);
+            CurrentEditMode = EditMode(mode);
+            const MCanvas like(MRect{0, 0, W, H}, scale);
+            WSketchLayers layers;
+            layers.Update(like, sketch, view, settings, mode);
+            MCanvas drawn(MRect{0, 0, W, H}, scale);
+            drawn.BeginDraw();
+            WCanvasTarget target(drawn);
+            sketch.Draw(target, view);
+            drawn.EndDraw();
+            const Difference d = Compare(Composed(layers, like), drawn.Image(), 8);
+            EXPECT_LE(d.worst, 16);
+            EXPECT_LE(d.over, 10);
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.002);
+        }
+}
+
+TEST_F(SketchLayersTest, AFrameLikeTheLastIsNotDrawnAgain)
+{
+    MakeScene(2, 2, 14.0f);
+    view.Zoom = 0.15f;
+    EXPECT_TRUE(RenderFrame(W, H));
+    EXPECT_FALSE(RenderFrame(W, H));
+    const QImage before = MainCanvasImage()->copy();
+
+    // The sketch, the view, the background colour, the mode each make a new frame.
+    sketch.Points[10].Position = sketch.Points[10].Position + MPoint3{5.0f, 0.0f, 0.0f};
+    EXPECT_TRUE(RenderFrame(W, H));
+    EXPECT_NE(*MainCanvasImage(), before);
+    view.Centre = {3, 0, 0};
+    view.UpdateTransform();
+    EXPECT_TRUE(RenderFrame(W, H));
+    settings.ColourBackground = MColour(0xFF202020u);
+    EXPECT_TRUE(RenderFrame(W, H));
+    EXPECT_EQ(MainCanvasImage()->pixel(1, 1), 0xFF202020u);
+    EXPECT_FALSE(RenderFrame(W, H));
+    CurrentEditMode = EditSketch;
+    EXPECT_TRUE(RenderFrame(W, H));
+    EXPECT_FALSE(RenderFrame(W, H));
+
+    // Kept layers and a frame from scratch look the same.
+    const QImage kept = MainCanvasImage()->copy();
+    ReleaseMainCanvas();
+    EXPECT_TRUE(RenderFrame(W, H));
+    EXPECT_LE(Compare(*MainCanvasImage(), kept, 2).worst, 2);
+}
+
+} // namespace
