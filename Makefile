@@ -18,3 +18,18 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=...]: the program into $(PREFIX)/bin,
+# what it reads into $(PREFIX)/share/quandorexis, the menu entry, file type,
+# icons and AppStream data into $(PREFIX)/share.
+PREFIX ?= /usr/local
+
+.PHONY: install
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# make package: a Debian package in $(BUILD)/package/, for
+# apt-get install ./quandorexis_*.deb
+.PHONY: package
+package: build
+	cmake --build $(BUILD) --target package

@@ -1,8 +1,8 @@
 #include "resources/Resources.h"
 
-#include <QPixmap>
+#include "resources/AppIcon.h"
 
-#include "resources/icon107.xpm"
+#include <QPixmap>
 
 const std::vector<MMenuPopup>& MainMenuResource()
 {
@@ -80,5 +80,8 @@ const std::vector<MAccelerator>& AcceleratorTableResource()
 
 QIcon MainIconResource()
 {
-    return QIcon(QPixmap(icon107_xpm));
+    QIcon icon;
+    for (int size : AppIconSizes)
+        icon.addPixmap(QPixmap::fromImage(AppIconImage(size)));
+    return icon;
 }

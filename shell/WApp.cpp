@@ -247,6 +247,9 @@ int RunQuandorexis(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName(ToQString(ProductName));
     app.setWindowIcon(QIcon());
+    // Desktops match the running windows to the menu entry, and so to its
+    // icon and name, by the entry's file name (desktop/).
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tamberlind.quandorexis"));
     MQtPlatform platform;
     SetPlatform(&platform);
 

@@ -229,7 +229,7 @@ void RunCommand(int command)
         RunOptions();
         break;
     case CmdUserGuide:
-        OpenWebPage(MString(UserGuidePage));
+        OpenWebPage(UserGuidePage());
         break;
     case CmdCommunity:
         OpenWebPage(MString(CommunityPage));

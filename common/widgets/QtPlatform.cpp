@@ -1,6 +1,7 @@
 #include "common/widgets/QtPlatform.h"
 
 #include "common/QtText.h"
+#include "common/MFolders.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -305,7 +306,7 @@ uint32_t MQtPlatform::ButtonFaceColour()
 
 MString MQtPlatform::ProgramFolder()
 {
-    return FromQString(QCoreApplication::applicationDirPath());
+    return ProgramFolderOfExecutable(FromQString(QCoreApplication::applicationDirPath()));
 }
 
 MString MQtPlatform::AppDataFolder()

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
@@ -875,7 +876,6 @@ TEST_F(DialogsTest, WebPagesOpenOnlyWithoutAnExtensionOrAsServerScripts)
         bool opened;
     } cases[] = {
         {u"", false},
-        {UserGuidePage, true},
         {CommunityPage, true},
         {u"https://quandorexis.example/", true},
         {u"https://quandorexis.example/forum/index.php", true},
@@ -895,13 +895,32 @@ TEST_F(DialogsTest, WebPagesOpenOnlyWithoutAnExtensionOrAsServerScripts)
     EXPECT_TRUE(fake().messages.empty());
 }
 
+// The guide is a file beside Media; its address keeps the extension check
+// happy wherever the program lies, dots, blanks and '#' in folder names included.
+TEST_F(DialogsTest, UserGuideIsTheShippedFileAndPassesTheExtensionCheck)
+{
+    for (const char* folder : {"/usr/share/quandorexis", "/home/a.b/Quandorexis 1.0#2/share/quandorexis"}) {
+        fake().Clear();
+        fake().programFolder = MString::FromUtf8(folder);
+        const MString page = UserGuidePage();
+        const QUrl url(ToQString(page), QUrl::StrictMode);
+        ASSERT_TRUE(url.isValid()) << page.ToUtf8();
+        EXPECT_TRUE(url.isLocalFile()) << page.ToUtf8();
+        EXPECT_EQ(url.toLocalFile().toStdString(), std::string(folder) + "/Guide/UserGuide");
+        EXPECT_TRUE(page.GetExtension().IsEmpty()) << page.ToUtf8();
+        EXPECT_TRUE(OpenWebPage(page)) << page.ToUtf8();
+    }
+    fake().programFolder = MString();
+    EXPECT_TRUE(UserGuidePage().IsEmpty());
+}
+
 TEST_F(DialogsTest, HelpCommandsOpenTheirPages)
 {
     EXPECT_TRUE(MainWindow->IsCommandEnabled(CmdUserGuide));
     MainWindow->OnCommand(CmdUserGuide);
     MainWindow->OnCommand(CmdCommunity);
     ASSERT_EQ(fake().openedUrls.size(), 2u);
-    EXPECT_EQ(fake().openedUrls[0], std::u16string(UserGuidePage));
+    EXPECT_EQ(fake().openedUrls[0], UserGuidePage().View());
     EXPECT_EQ(fake().openedUrls[1], std::u16string(CommunityPage));
     for (int command : {CmdSaveAs, CmdOptions, CmdAbout, CmdCommunity})
         EXPECT_TRUE(MainWindow->IsCommandEnabled(command)) << command;
