@@ -5,10 +5,15 @@
 #include "common/tracing/MOutline.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // --- MTracePolygon -----------------------------------------------------------
@@ -618,6 +623,104 @@ bool MTracer::LoadImage(MImage& picture)
 
 // --- Tracing -----------------------------------------------------------------
 
+// The simplification of one contour depends on its points alone, and what
+// the tracer does next depends only on the contour's region: contours are
+// simplified on threads of their own while the next ones are traced. Each
+// polygon is written by one thread only; the threads are joined before the
+// polygons are read.
+class MTracer::Simplifiers
+{
+public:
+    explicit Simplifiers(int threads) : wanted_(threads) {}
+    ~Simplifiers() { Finish(); }
+
+    void Add(MTracePolygon* poly, int widest, float tolerance)
+    {
+        if (!started_)
+            Start();
+        if (threads_.empty()) {
+            Run(Job{poly, widest, tolerance});
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(Job{poly, widest, tolerance});
+        }
+        ready_.notify_one();
+    }
+
+    // Takes a share of what is left, then waits for the threads.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        Job job;
+        while (Take(job, false))
+            Run(job);
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+private:
+    struct Job
+    {
+        MTracePolygon* poly = nullptr;
+        int widest = 0;
+        float tolerance = 0.0f;
+    };
+
+    static void Run(const Job& job)
+    {
+        job.poly->SimplifyAll(job.widest, job.tolerance);
+        job.poly->points.SetSize(job.poly->pointCount);
+    }
+
+    // A thread that cannot be started leaves its share to the others, or
+    // to the tracing thread when none could be.
+    void Start()
+    {
+        started_ = true;
+        for (int k = 0; k < wanted_; ++k) {
+            try {
+                threads_.emplace_back([this] {
+                    Job job;
+                    while (Take(job, true))
+                        Run(job);
+                });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+
+    bool Take(Job& job, bool wait)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wait)
+            ready_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return false;
+        job = jobs_.front();
+        jobs_.pop_front();
+        return true;
+    }
+
+    int wanted_;
+    bool started_ = false;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    bool done_ = false;
+};
+
+MTracer::MTracer() = default;
+MTracer::~MTracer() = default;
+
 MTracePolygon* MTracer::NewPolygon()
 {
     if (polygonCount >= polygons.Count()) {
@@ -655,7 +758,13 @@ bool MTracer::Trace()
         // rim lets the fill run over the whole mask.
         scanColumn = 0;
         scanRow = 0;
-        while (TraceContour()) {
+        {
+            Simplifiers simplifiers(SimplifyThreads);
+            simplifiers_ = &simplifiers;
+            while (TraceContour()) {
+            }
+            simplifiers.Finish();
+            simplifiers_ = nullptr;
         }
         for (int k = 0; k < polygonCount; ++k) {
             MTracePolygon* poly = polygons[k].get();
@@ -853,16 +962,23 @@ bool MTracer::TraceContour()
     if (!poly->closed)
         return false;
 
+    // Read before the polygon is handed over: simplification keeps at least
+    // one point, so this is what it would be afterwards.
+    const bool hasPoints = poly->pointCount > 0;
     const float tolerance = quality == 0 ? 4.0f : quality == 1 ? 2.0f : 1.0f;
     const int widest = std::min(poly->pointCount / 4, 500);
-    if (widest >= 3)
-        poly->SimplifyAll(widest, tolerance);
-    poly->points.SetSize(poly->pointCount);
+    if (widest >= 3 && simplifiers_)
+        simplifiers_->Add(poly, widest, tolerance);
+    else {
+        if (widest >= 3)
+            poly->SimplifyAll(widest, tolerance);
+        poly->points.SetSize(poly->pointCount);
+    }
 
     const int walked = regionCount_;
     for (int k = 0; k < walked; ++k)
         mask[regionCells_[k]] = 1;
-    if (poly->pointCount > 0)
+    if (hasPoints)
         for (int k = 0; k < seedCount; ++k)
             if (!region[seeds[k].y * maskWidth + seeds[k].x])
                 FloodFill(seeds[k]);

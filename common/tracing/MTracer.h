@@ -25,7 +25,9 @@ inline bool operator==(const MTracePoint& a, const MTracePoint& b)
     return a.x == b.x && a.y == b.y;
 }
 
-class MTracePolygon
+// A cache line each: while one thread simplifies a polygon, the tracing
+// thread adds points to the next one.
+class alignas(64) MTracePolygon
 {
 public:
     bool closed = false;
@@ -74,10 +76,10 @@ public:
     MVector<MTracePoint> seeds;
     int32_t seedCount = 0;
 
-    MTracer() = default;
+    MTracer();
     MTracer(const MTracer&) = delete;
     MTracer& operator=(const MTracer&) = delete;
-    ~MTracer() = default;
+    ~MTracer();
 
     bool LoadPicture(const MString& path);
     // The steps of LoadPicture after the file is read: reduction, mask and
@@ -96,7 +98,16 @@ public:
     // Cells of the region marked by the contour being traced (each once).
     int RegionCellCount() const { return regionCount_ + spanCellCount_; }
 
+    // Contours are simplified on up to this many threads beside the one
+    // that traces (all joined before Trace returns).
+    static constexpr int SimplifyThreads = 2;
+
 private:
+    class Simplifiers;
+    // While Trace runs: where TraceContour hands its polygons to be
+    // simplified. Without it TraceContour simplifies them itself.
+    Simplifiers* simplifiers_ = nullptr;
+
     unsigned char Cell(int x, int y) const
     {
         return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
