@@ -238,9 +238,10 @@ private:
             }
             filled_ = n;
         }
-        for (int k = filled_; k < needed; ++k) {
-            x_[k] = x_[(k - n) % n];
-            y_[k] = y_[(k - n) % n];
+        for (int k = filled_, from = (filled_ - n) % n; k < needed; ++k) {
+            x_[k] = x_[from];
+            y_[k] = y_[from];
+            from = from + 1 == n ? 0 : from + 1;
         }
         filled_ = std::max(filled_, needed);
         return true;
@@ -358,9 +359,10 @@ bool MTracePolygon::Simplify(int window, float tolerance)
 namespace {
 
 // The directions of the lines through a point that pass within a distance
-// of every point seen so far, as an arc of unit vectors from lo to hi
-// (counter-clockwise, under 180 degrees; a line is taken by its direction on
-// the side of the first point that narrowed the arc).
+// of every point seen so far, as an arc from lo to hi (counter-clockwise,
+// under 180 degrees; a line is taken by its direction on the side of the
+// first point that narrowed the arc). The arc's ends are kept at the length
+// d^2 of the point that set them: only their directions count.
 class LineCone
 {
 public:
@@ -374,30 +376,36 @@ public:
         const double d2 = vx * vx + vy * vy;
         if (d2 < 4.0 * r2_)
             return true;
-        if (set_ && vx * (lox_ + hix_) + vy * (loy_ + hiy_) < 0.0) {
-            vx = -vx;
-            vy = -vy;
+        // The side of the arc's bisector, lo / |lo| + hi / |hi|.
+        if (set_) {
+            const double side = vx * (lox_ * hid_ + hix_ * lod_) + vy * (loy_ * hid_ + hiy_ * lod_);
+            vx = side < 0.0 ? -vx : vx;
+            vy = side < 0.0 ? -vy : vy;
         }
-        const double c = std::sqrt(d2 - r2_) / d2, s = r_ / d2;
-        // v turned by -alpha and +alpha, alpha = asin(r / d), as unit vectors.
+        const double c = std::sqrt(d2 - r2_), s = r_;
+        // v turned by -alpha and +alpha, alpha = asin(r / d), at length d^2.
         const double ax = vx * c + vy * s, ay = -vx * s + vy * c;
         const double bx = vx * c - vy * s, by = vx * s + vy * c;
         if (!set_) {
-            lox_ = ax, loy_ = ay, hix_ = bx, hiy_ = by;
+            lox_ = ax, loy_ = ay, hix_ = bx, hiy_ = by, lod_ = hid_ = d2;
             set_ = true;
             return true;
         }
-        if (lox_ * ay - loy_ * ax > 0.0)
-            lox_ = ax, loy_ = ay;
-        if (hix_ * by - hiy_ * bx < 0.0)
-            hix_ = bx, hiy_ = by;
+        // Without branches: which end moves is as good as random.
+        const bool lo = lox_ * ay - loy_ * ax > 0.0, hi = hix_ * by - hiy_ * bx < 0.0;
+        lox_ = lo ? ax : lox_;
+        loy_ = lo ? ay : loy_;
+        lod_ = lo ? d2 : lod_;
+        hix_ = hi ? bx : hix_;
+        hiy_ = hi ? by : hiy_;
+        hid_ = hi ? d2 : hid_;
         return lox_ * hiy_ - loy_ * hix_ >= 0.0;
     }
 
 private:
     double r_, r2_;
     bool set_ = false;
-    double lox_ = 0, loy_ = 0, hix_ = 0, hiy_ = 0;
+    double lox_ = 0, loy_ = 0, hix_ = 0, hiy_ = 0, lod_ = 1, hid_ = 1;
 };
 
 // The widest window that can pass anywhere on the polygon (at most
@@ -478,28 +486,22 @@ int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
         const double length = std::sqrt(length2);
         return std::fabs(ux * vy - uy * vx) / length <= (limit + 24.0 / length + 0.002) * 1.01 + 0.01;
     };
+    // Only windows whose chord ends at point n (point 0 again) or before
+    // can take points away.
     for (int s = 0; s < n && best < widest; ++s) {
         const MTracePoint a = at(s);
         const int cx = a.x / ShortChord, cy = a.y / ShortChord;
+        if (s + widest >= n && n - s > best && possible(s, n - s))
+            best = n - s;
         for (int y = std::max(0, cy - 1); y <= std::min(rows - 1, cy + 1); ++y)
             for (int x = std::max(0, cx - 1); x <= std::min(columns - 1, cx + 1); ++x) {
                 const int* lo = order.data() + first[size_t(y * columns + x)];
-                const int* hi = order.data() + first[size_t(y * columns + x) + 1];
-                // Indices s + best + 1 .. s + widest, which may run past the end.
-                auto visit = [&](int from, int to, int shift) {
-                    for (const int* j = std::lower_bound(lo, hi, from); j != hi && *j <= to; ++j) {
-                        const int w = *j + shift - s;
-                        if (w > best && w <= widest && possible(s, w))
-                            best = w;
-                    }
-                };
-                const int from = s + best + 1, to = s + widest;
-                if (to < n)
-                    visit(from, to, 0);
-                else {
-                    if (from < n)
-                        visit(from, n - 1, 0);
-                    visit(std::max(0, from - n), to - n, n);
+                const int* j = order.data() + first[size_t(y * columns + x) + 1];
+                // From the end of the cell's list down to s + best + 1.
+                while (j != lo && *(j - 1) > s + best) {
+                    --j;
+                    if (*j <= s + widest && possible(s, *j - s))
+                        best = *j - s;
                 }
             }
     }
