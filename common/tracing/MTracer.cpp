@@ -119,6 +119,23 @@ inline Floats4 LineDistanceSquared4(Floats4 ax, Floats4 ay, Floats4 bx, Floats4 
     return useA ? toA : toLine;
 }
 
+// Sixteen mask cells at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Chars16 = char __attribute__((vector_size(16)));
+
+// One bit per byte of a comparison's result, byte 0 in bit 0.
+inline uint32_t ByteBits(Chars16 m)
+{
+#if defined(__SSE2__)
+    return uint32_t(__builtin_ia32_pmovmskb128(m));
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < 16; ++k)
+        bits |= uint32_t(m[k] & 1) << k;
+    return bits;
+#endif
+}
+
 // One bit per lane of a comparison's result, lane 0 in bit 0.
 inline uint32_t LaneBits(Ints4 m)
 {
@@ -760,6 +777,9 @@ bool MTracer::Trace()
         // rim lets the fill run over the whole mask.
         scanColumn = 0;
         scanRow = 0;
+        band_ = -1;
+        if (!bandRows_.SetSize(maskHeight, false))
+            bandRows_.SetSize(0);
         {
             Simplifiers simplifiers(SimplifyThreads);
             simplifiers_ = &simplifiers;
@@ -768,6 +788,8 @@ bool MTracer::Trace()
             simplifiers.Finish();
             simplifiers_ = nullptr;
         }
+        bandRows_.SetSize(0);
+        band_ = -1;
         for (int k = 0; k < polygonCount; ++k) {
             MTracePolygon* poly = polygons[k].get();
             if (poly && (poly->BoundingBoxArea() < 11 || !poly->closed))
@@ -850,6 +872,8 @@ void MTracer::CleanMask()
 
 bool MTracer::FindNextStart()
 {
+    if (bandRows_.Count() >= maskHeight && maskHeight > 0)
+        return FindNextStartInBands();
     const int W = maskWidth;
     const unsigned char* m = mask.Data();
     for (int n = scanColumn; n < maskWidth; ++n) {
@@ -862,6 +886,106 @@ bool MTracer::FindNextStart()
             direction = here ? 0 : 2;
             scanColumn = n;
             scanRow = r;
+            return true;
+        }
+    }
+    scanColumn = maskWidth;
+    scanRow = 0;
+    return false;
+}
+
+// Rows from..to of the band: bit k of a row's word is set where cell
+// (c0 + k, r) differs from its right neighbour (none past the last column).
+void MTracer::ComputeBandRows(int from, int to)
+{
+    const int W = maskWidth;
+    const int c0 = band_ * BandColumns;
+    const unsigned char* m = mask.Data();
+    uint64_t* out = bandRows_.Data();
+    if (c0 + BandColumns + 1 <= W) {
+        for (int r = from; r <= to; ++r) {
+            const unsigned char* c = m + size_t(r) * size_t(W) + size_t(c0);
+            uint64_t word = 0;
+            for (int k = 0; k < BandColumns; k += 16) {
+                Bytes16 here, right;
+                std::memcpy(&here, c + k, sizeof here);
+                std::memcpy(&right, c + k + 1, sizeof right);
+                word |= uint64_t(ByteBits(here != right)) << k;
+            }
+            out[r] = word;
+        }
+        return;
+    }
+    for (int r = from; r <= to; ++r) {
+        const unsigned char* c = m + size_t(r) * size_t(W);
+        uint64_t word = 0;
+        for (int n = c0; n < W; ++n) {
+            const unsigned char right = n + 1 < W ? c[n + 1] : 0;
+            word |= uint64_t(c[n] != right) << (n - c0);
+        }
+        out[r] = word;
+    }
+}
+
+// The cells of rows firstRow..lastRow, columns firstColumn..lastColumn
+// changed: the band's words for them follow.
+void MTracer::MaskChanged(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    if (band_ < 0 || firstRow > lastRow)
+        return;
+    const int c0 = band_ * BandColumns;
+    // A word reads its band's columns and the one to their right.
+    if (lastColumn < c0 || firstColumn > c0 + BandColumns)
+        return;
+    ComputeBandRows(std::max(0, firstRow), std::min(maskHeight - 1, lastRow));
+}
+
+// FindNextStart through the band words: the same cell in the same order
+// (column by column, each column from the top, the first one from the
+// saved row).
+bool MTracer::FindNextStartInBands()
+{
+    const int W = maskWidth, H = maskHeight;
+    const uint64_t* rows = bandRows_.Data();
+    for (int b = scanColumn / BandColumns; b * BandColumns < W; ++b) {
+        if (band_ != b) {
+            band_ = b;
+            ComputeBandRows(0, H - 1);
+        }
+        const int c0 = b * BandColumns;
+        int lowest = 0;
+        if (scanColumn >= c0) {
+            // The saved column from the saved row down.
+            const int k = scanColumn - c0;
+            for (int r = scanRow; r < H; ++r)
+                if ((rows[r] >> k) & 1u) {
+                    scanRow = r;
+                    direction = mask[size_t(r) * size_t(W) + size_t(scanColumn)] ? 0 : 2;
+                    return true;
+                }
+            lowest = k + 1;
+        }
+        if (lowest >= BandColumns)
+            continue;
+        // The first later column with a difference, and its first row.
+        const uint64_t allowed = ~uint64_t(0) << lowest;
+        int bestColumn = BandColumns, bestRow = 0;
+        for (int r = 0; r < H; ++r) {
+            const uint64_t word = rows[r] & allowed;
+            if (word) {
+                const int k = std::countr_zero(word);
+                if (k < bestColumn) {
+                    bestColumn = k;
+                    bestRow = r;
+                    if (k == lowest)
+                        break;
+                }
+            }
+        }
+        if (bestColumn < BandColumns) {
+            scanColumn = c0 + bestColumn;
+            scanRow = bestRow;
+            direction = mask[size_t(bestRow) * size_t(W) + size_t(scanColumn)] ? 0 : 2;
             return true;
         }
     }
@@ -929,6 +1053,8 @@ bool MTracer::TraceContour()
 
     int j = scanColumn, i = scanRow, dir = direction;
     int firstDirection = -1;
+    // The box of the walk's cells; the fill, bounded by them, stays inside.
+    int top = maskHeight, bottom = -1, left = maskWidth, right = -1;
     // A boundary walk comes back to its first point; the cap only guards
     // against a mask that is not one.
     const int64_t maxSteps = 4 * int64_t(maskWidth + 1) * int64_t(maskHeight + 1);
@@ -954,6 +1080,10 @@ bool MTracer::TraceContour()
         if (firstDirection < 0)
             firstDirection = dir;
         MarkRegion(i * maskWidth + j);
+        top = std::min(top, i);
+        bottom = std::max(bottom, i);
+        left = std::min(left, j);
+        right = std::max(right, j);
         switch (dir) {
         case 0: if (j >= 2) AddSeed(j - 1, i); break;
         case 1: if (i >= 2) AddSeed(j, i - 1); break;
@@ -991,6 +1121,16 @@ bool MTracer::TraceContour()
         for (int32_t c = 0; c < spans_[k].length; ++c)
             run[c] ^= 1;
     }
+    // The fill is bounded by the walk's cells, but a seed outside them would
+    // take it further: its rows count as they are.
+    for (int k = 0; k < spanCount_; ++k) {
+        const int row = spans_[k].start / maskWidth, column = spans_[k].start - row * maskWidth;
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = std::min(left, column);
+        right = std::max(right, column + spans_[k].length - 1);
+    }
+    MaskChanged(top, bottom, left, right);
     return true;
 }
 

@@ -129,4 +129,16 @@ private:
     int32_t spanCount_ = 0;
     int32_t spanCellCount_ = 0;
     MVector<MTracePoint> stack_;    // the flood fill's work list
+
+    // The search for the next contour while Trace runs: for a band of 64
+    // columns, one word a row whose bits say where a cell differs from its
+    // right neighbour. The search reads the words instead of the mask's
+    // columns; each contour brings the rows it changed up to date.
+    static constexpr int BandColumns = 64;
+    bool FindNextStartInBands();
+    void ComputeBandRows(int from, int to);
+    void MaskChanged(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    MVector<uint64_t> bandRows_;  // empty: the plain search
+    int32_t band_ = -1;           // the band the words hold, -1 none
+
 };
