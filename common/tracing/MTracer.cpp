@@ -1118,7 +1118,15 @@ bool MTracer::TraceContour()
         mask[regionCells_[k]] ^= 1;
     for (int k = 0; k < spanCount_; ++k) {
         unsigned char* run = mask.Data() + spans_[k].start;
-        for (int32_t c = 0; c < spans_[k].length; ++c)
+        const int32_t length = spans_[k].length;
+        int32_t c = 0;
+        for (; c + 16 <= length; c += 16) {
+            Bytes16 v;
+            std::memcpy(&v, run + c, sizeof v);
+            v ^= 1;
+            std::memcpy(run + c, &v, sizeof v);
+        }
+        for (; c < length; ++c)
             run[c] ^= 1;
     }
     // The fill is bounded by the walk's cells, but a seed outside them would
@@ -1134,9 +1142,29 @@ bool MTracer::TraceContour()
     return true;
 }
 
+namespace {
+
+// Bit k set where row[from + k] is unmarked, for k < count <= 16.
+inline uint32_t UnmarkedBits(const unsigned char* row, int from, int count)
+{
+    if (count == 16) {
+        Bytes16 v;
+        std::memcpy(&v, row + from, sizeof v);
+        return ByteBits(v == Bytes16{});
+    }
+    uint32_t bits = 0;
+    for (int k = 0; k < count; ++k)
+        bits |= uint32_t(row[from + k] == 0) << k;
+    return bits;
+}
+
+} // namespace
+
 // Fills the region buffer from the seed up to the marked cells. The fill
 // runs along rows, the way the buffer lies in memory: which cells it reaches
-// does not depend on the order it visits them in.
+// does not depend on the order it visits them in. A run is found and marked
+// sixteen cells at a time, and from the rows above and below it the first
+// cell of every unmarked stretch along it is taken up.
 void MTracer::FloodFill(MTracePoint seed)
 {
     int top = 0;
@@ -1152,37 +1180,44 @@ void MTracer::FloodFill(MTracePoint seed)
         return;
     const int W = maskWidth, H = maskHeight;
     unsigned char* reg = region.Data();
+    // Pushes the first cell of each unmarked stretch of row y within
+    // [from, to).
+    auto takeUp = [&](int y, int from, int to) {
+        const unsigned char* row = reg + size_t(y) * size_t(W);
+        bool open = false;  // the cell before the stretch looked at was unmarked
+        for (int x = from; x < to; x += 16) {
+            const int count = std::min(16, to - x);
+            const uint32_t unmarked = UnmarkedBits(row, x, count);
+            uint32_t starts = unmarked & ~((unmarked << 1) | (open ? 1u : 0u));
+            while (starts) {
+                if (!push(x + std::countr_zero(starts), y))
+                    return false;
+                starts &= starts - 1;
+            }
+            open = (unmarked >> (count - 1)) & 1u;
+        }
+        return true;
+    };
     while (top > 0) {
         const MTracePoint p = stack_[--top];
         const int y = p.y;
-        unsigned char* row = reg + y * W;
-        int x = p.x;
-        if (row[x])
+        unsigned char* row = reg + size_t(y) * size_t(W);
+        if (row[p.x])
             continue;  // filled by another run since it was pushed
-        while (x > 0 && !row[x - 1])
-            --x;
-        bool upOpen = true, downOpen = true;
-        const int runStart = x;
-        for (; x < W && !row[x]; ++x) {
-            row[x] = 1;
-            if (y > 0) {
-                if (!row[x - W]) {
-                    if (upOpen && !push(x, y - 1))
-                        return;
-                    upOpen = false;
-                } else
-                    upOpen = true;
-            }
-            if (y + 1 < H) {
-                if (!row[x + W]) {
-                    if (downOpen && !push(x, y + 1))
-                        return;
-                    downOpen = false;
-                } else
-                    downOpen = true;
-            }
-        }
-        spans_[spanCount_++] = Span{y * W + runStart, x - runStart};
-        spanCellCount_ += x - runStart;
+        int start = p.x;
+        while (start >= 16 && UnmarkedBits(row, start - 16, 16) == 0xFFFFu)
+            start -= 16;
+        while (start > 0 && !row[start - 1])
+            --start;
+        int end = p.x + 1;
+        while (end + 16 <= W && UnmarkedBits(row, end, 16) == 0xFFFFu)
+            end += 16;
+        while (end < W && !row[end])
+            ++end;
+        std::memset(row + start, 1, size_t(end - start));
+        spans_[spanCount_++] = Span{y * W + start, end - start};
+        spanCellCount_ += end - start;
+        if ((y > 0 && !takeUp(y - 1, start, end)) || (y + 1 < H && !takeUp(y + 1, start, end)))
+            return;
     }
 }
