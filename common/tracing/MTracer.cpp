@@ -5,6 +5,7 @@
 #include "common/tracing/MOutline.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <condition_variable>
@@ -1010,15 +1011,6 @@ int MTracer::NextDirection(int j, int i, int dir) const
     return (dir + 3) & 3;
 }
 
-bool MTracer::MarkRegion(int index)
-{
-    if (region[index])
-        return true;
-    region[index] = 1;
-    regionCells_[regionCount_++] = index;
-    return true;
-}
-
 bool MTracer::AddSeed(int x, int y)
 {
     if (!mask[y * maskWidth + x])
@@ -1058,15 +1050,33 @@ bool MTracer::TraceContour()
     // A boundary walk comes back to its first point; the cap only guards
     // against a mask that is not one.
     const int64_t maxSteps = 4 * int64_t(maskWidth + 1) * int64_t(maskHeight + 1);
+    const int W = maskWidth, H = maskHeight;
+    const unsigned char* m = mask.Data();
+    unsigned char* reg = region.Data();
+    // NextDirection by the four cells around the corner: bit 0 above left,
+    // 1 above right, 2 below left, 3 below right.
+    static constexpr auto turns = [] {
+        std::array<std::array<unsigned char, 16>, 4> t{};
+        constexpr int leftCell[4] = {0, 1, 3, 2}, rightCell[4] = {1, 3, 2, 0};
+        for (int d = 0; d < 4; ++d)
+            for (int cells = 0; cells < 16; ++cells) {
+                const bool l = (cells >> leftCell[d]) & 1, r = (cells >> rightCell[d]) & 1;
+                t[size_t(d)][size_t(cells)] = static_cast<unsigned char>(r ? (d + 1) & 3 : l ? d : (d + 3) & 3);
+            }
+        return t;
+    }();
+    const int stepX[4] = {0, 1, 0, -1}, stepY[4] = {-1, 0, 1, 0};
     for (int64_t step = 0; step < maxSteps; ++step) {
-        dir = NextDirection(j, i, dir);
-        switch (dir) {
-        case 0: --i; break;
-        case 1: ++j; break;
-        case 2: ++i; break;
-        default: --j; break;
+        {
+            const size_t at = size_t(i) * size_t(W) + size_t(j);
+            const bool inRight = j + 1 < W, inBelow = i + 1 < H;
+            const int cells = m[at] | (inRight ? m[at + 1] << 1 : 0) | (inBelow ? m[at + W] << 2 : 0) |
+                              (inRight && inBelow ? m[at + W + 1] << 3 : 0);
+            dir = turns[size_t(dir)][size_t(cells)];
         }
-        if (j < 0 || i < 0 || j >= maskWidth || i >= maskHeight)
+        j += stepX[dir];
+        i += stepY[dir];
+        if (j < 0 || i < 0 || j >= W || i >= H)
             break;
         // The walk closes where it began: at its first corner, arriving the
         // way it first left it. Where two parts of a region touch at a
@@ -1079,7 +1089,11 @@ bool MTracer::TraceContour()
             break;
         if (firstDirection < 0)
             firstDirection = dir;
-        MarkRegion(i * maskWidth + j);
+        const int at = i * W + j;
+        if (!reg[at]) {
+            reg[at] = 1;
+            regionCells_[regionCount_++] = at;
+        }
         top = std::min(top, i);
         bottom = std::max(bottom, i);
         left = std::min(left, j);
@@ -1087,8 +1101,8 @@ bool MTracer::TraceContour()
         switch (dir) {
         case 0: if (j >= 2) AddSeed(j - 1, i); break;
         case 1: if (i >= 2) AddSeed(j, i - 1); break;
-        case 2: if (j + 1 < maskWidth) AddSeed(j + 1, i); break;
-        default: if (i + 1 < maskHeight) AddSeed(j, i + 1); break;
+        case 2: if (j + 1 < W) AddSeed(j + 1, i); break;
+        default: if (i + 1 < H) AddSeed(j, i + 1); break;
         }
     }
     if (!poly->closed)

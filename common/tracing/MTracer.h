@@ -112,7 +112,6 @@ private:
     {
         return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
     }
-    bool MarkRegion(int index);
     bool AddSeed(int x, int y);
     MTracePolygon* NewPolygon();
     void TraceSmallMask();
