@@ -557,6 +557,28 @@ int MTracePolygon::BoundingBoxArea() const
 
 // --- Loading -----------------------------------------------------------------
 
+namespace {
+
+// cell[x] = 1 where the alpha of Bgra8 pixel x is 128 or more, else 0:
+// the top bit of each pixel's last byte, sixteen pixels at a time.
+void OpaqueCells(const uint8_t* row, uint32_t w, unsigned char* cell)
+{
+    using Pixels16 = uint32_t __attribute__((vector_size(64)));
+    using Cells16 = unsigned char __attribute__((vector_size(16)));
+    uint32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x + 16 <= w; x += 16) {
+            Pixels16 p;
+            std::memcpy(&p, row + 4 * x, sizeof p);
+            const Cells16 c = __builtin_convertvector(p >> 31, Cells16);
+            std::memcpy(cell + x, &c, sizeof c);
+        }
+    for (; x < w; ++x)
+        cell[x] = row[4 * x + 3] >= 128 ? 1 : 0;
+}
+
+} // namespace
+
 bool MTracer::LoadPicture(const MString& path)
 {
     MImage picture(path);
@@ -583,17 +605,16 @@ bool MTracer::LoadImage(MImage& picture)
     maskWidth = int32_t(w) + 2;
     maskHeight = int32_t(h) + 2;
     const int cells = maskWidth * maskHeight;
-    // The two lists are only written as far as a contour needs them.
-    if (!mask.SetSize(cells, false) || !region.SetSize(cells, false) || !regionCells_.SetSize(cells, false) ||
-        !spans_.SetSize(cells, false)) {
+    // The lists of a contour's region cells grow as far as a contour needs.
+    regionCells_.SetSize(0);
+    spans_.SetSize(0);
+    if (!mask.SetSize(cells, false) || !region.SetSize(cells, false)) {
         mask.SetSize(0);
         region.SetSize(0);
-        regionCells_.SetSize(0);
-        spans_.SetSize(0);
         return false;
     }
-    std::fill(mask.begin(), mask.end(), 0);
-    std::fill(region.begin(), region.end(), 0);
+    std::memset(mask.Data(), 0, size_t(cells));
+    std::memset(region.Data(), 0, size_t(cells));
     regionCount_ = 0;
     spanCount_ = 0;
     spanCellCount_ = 0;
@@ -607,7 +628,9 @@ bool MTracer::LoadImage(MImage& picture)
         for (uint32_t y = 0; y < h && (allTransparent || allOpaque); ++y) {
             const uint8_t* row = picture.PixelAddress(0, int(y));
             for (uint32_t x = 0; x < w; ++x) {
-                if (MImage::PixelToColour(row + x * bpp, type).a >= 128)
+                const bool opaque = type == MPixelType::Bgra8 ? row[4 * x + 3] >= 128
+                                                              : MImage::PixelToColour(row + x * bpp, type).a >= 128;
+                if (opaque)
                     allTransparent = false;
                 else
                     allOpaque = false;
@@ -629,9 +652,8 @@ bool MTracer::LoadImage(MImage& picture)
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* row = picture.PixelAddress(0, int(y));
             unsigned char* cell = mask.Data() + (y + 1) * maskWidth + 1;
-            if (type == MPixelType::Bgra8)  // the common case: the alpha byte itself
-                for (uint32_t x = 0; x < w; ++x)
-                    cell[x] = row[4 * x + 3] >= 128 ? 1 : 0;
+            if (type == MPixelType::Bgra8)  // the common case: the alpha byte's top bit itself
+                OpaqueCells(row, w, cell);
             else
                 for (uint32_t x = 0; x < w; ++x)
                     cell[x] = MImage::PixelToColour(row + x * bpp, type).a >= 128 ? 1 : 0;
@@ -642,6 +664,19 @@ bool MTracer::LoadImage(MImage& picture)
 }
 
 // --- Tracing -----------------------------------------------------------------
+
+namespace {
+
+// Grows a list that a contour fills to hold at least `needed` entries,
+// doubling; false when it cannot.
+template <typename T>
+bool GrowList(MVector<T>& list, int needed)
+{
+    const int64_t size = std::max<int64_t>({needed, 2 * int64_t(list.Count()), 4096});
+    return list.SetSize(int(std::min<int64_t>(size, std::numeric_limits<int>::max())), true);
+}
+
+} // namespace
 
 // The simplification of one contour depends on its points alone, and what
 // the tracer does next depends only on the contour's region: contours are
@@ -1011,6 +1046,16 @@ int MTracer::NextDirection(int j, int i, int dir) const
     return (dir + 3) & 3;
 }
 
+// After a region list could not grow: the region buffer is cleared whole,
+// as the lists no longer say which cells are marked.
+void MTracer::ForgetRegion()
+{
+    std::memset(region.Data(), 0, size_t(region.Count()));
+    regionCount_ = 0;
+    spanCount_ = 0;
+    spanCellCount_ = 0;
+}
+
 bool MTracer::AddSeed(int x, int y)
 {
     if (!mask[y * maskWidth + x])
@@ -1091,6 +1136,10 @@ bool MTracer::TraceContour()
             firstDirection = dir;
         const int at = i * W + j;
         if (!reg[at]) {
+            if (regionCount_ >= regionCells_.Count() && !GrowList(regionCells_, regionCount_ + 1)) {
+                ForgetRegion();
+                return false;  // memory is short: the tracing ends here
+            }
             reg[at] = 1;
             regionCells_[regionCount_++] = at;
         }
@@ -1124,10 +1173,17 @@ bool MTracer::TraceContour()
     const int walked = regionCount_;
     for (int k = 0; k < walked; ++k)
         mask[regionCells_[k]] = 1;
+    listsLost_ = false;
     if (hasPoints)
-        for (int k = 0; k < seedCount; ++k)
+        for (int k = 0; k < seedCount && !listsLost_; ++k)
             if (!region[seeds[k].y * maskWidth + seeds[k].x])
                 FloodFill(seeds[k]);
+    if (listsLost_) {
+        // The list of filled runs could not grow: the tracing ends with the
+        // polygons found so far.
+        ForgetRegion();
+        return false;
+    }
     for (int k = 0; k < regionCount_; ++k)
         mask[regionCells_[k]] ^= 1;
     for (int k = 0; k < spanCount_; ++k) {
@@ -1228,6 +1284,10 @@ void MTracer::FloodFill(MTracePoint seed)
             end += 16;
         while (end < W && !row[end])
             ++end;
+        if (spanCount_ >= spans_.Count() && !GrowList(spans_, spanCount_ + 1)) {
+            listsLost_ = true;
+            return;
+        }
         std::memset(row + start, 1, size_t(end - start));
         spans_[spanCount_++] = Span{y * W + start, end - start};
         spanCellCount_ += end - start;

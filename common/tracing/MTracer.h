@@ -113,6 +113,7 @@ private:
         return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
     }
     bool AddSeed(int x, int y);
+    void ForgetRegion();
     MTracePolygon* NewPolygon();
     void TraceSmallMask();
 
@@ -128,6 +129,7 @@ private:
     int32_t spanCount_ = 0;
     int32_t spanCellCount_ = 0;
     MVector<MTracePoint> stack_;    // the flood fill's work list
+    bool listsLost_ = false;        // a region list could not grow during the fill
 
     // The search for the next contour while Trace runs: for a band of 64
     // columns, one word a row whose bits say where a cell differs from its
