@@ -617,7 +617,6 @@ bool MTracer::LoadImage(MImage& picture)
     std::memset(region.Data(), 0, size_t(cells));
     regionCount_ = 0;
     spanCount_ = 0;
-    spanCellCount_ = 0;
     allTransparent = true;
     allOpaque = true;
 
@@ -883,6 +882,22 @@ void MTracer::CleanMask()
         // all set: none of them changes. Cells change in place, in row
         // order, so what is read here is what the cell-by-cell rule reads.
         while (x <= maskWidth - 2) {
+            if (x + 16 <= maskWidth - 2) {
+                // Sixteen at a time the same way.
+                const unsigned char* c = m + y * W + x;
+                Bytes16 a0, a1, b0, b1, c0, c1;
+                std::memcpy(&a0, c - W - 1, 16);
+                std::memcpy(&a1, c - W + 1, 16);
+                std::memcpy(&b0, c - 1, 16);
+                std::memcpy(&b1, c + 1, 16);
+                std::memcpy(&c0, c + W - 1, 16);
+                std::memcpy(&c1, c + W + 1, 16);
+                const Bytes16 any = a0 | a1 | b0 | b1 | c0 | c1, all = a0 & a1 & b0 & b1 & c0 & c1;
+                if (ByteBits(any == Bytes16{}) == 0xFFFFu || ByteBits(all != Bytes16{}) == 0xFFFFu) {
+                    x += 16;
+                    continue;
+                }
+            }
             if (x + 8 <= maskWidth - 2) {
                 const unsigned char* c = m + y * W + x;
                 const uint64_t a0 = load(c - W - 1), a1 = load(c - W + 1), b0 = load(c - 1), b1 = load(c + 1),
@@ -1053,7 +1068,6 @@ void MTracer::ForgetRegion()
     std::memset(region.Data(), 0, size_t(region.Count()));
     regionCount_ = 0;
     spanCount_ = 0;
-    spanCellCount_ = 0;
 }
 
 bool MTracer::AddSeed(int x, int y)
@@ -1085,7 +1099,6 @@ bool MTracer::TraceContour()
         std::memset(region.Data() + spans_[k].start, 0, size_t(spans_[k].length));
     regionCount_ = 0;
     spanCount_ = 0;
-    spanCellCount_ = 0;
     seedCount = 0;
 
     int j = scanColumn, i = scanRow, dir = direction;
@@ -1134,15 +1147,15 @@ bool MTracer::TraceContour()
             break;
         if (firstDirection < 0)
             firstDirection = dir;
-        const int at = i * W + j;
-        if (!reg[at]) {
-            if (regionCount_ >= regionCells_.Count() && !GrowList(regionCells_, regionCount_ + 1)) {
-                ForgetRegion();
-                return false;  // memory is short: the tracing ends here
-            }
-            reg[at] = 1;
-            regionCells_[regionCount_++] = at;
+        // A cell the walk comes by again is listed again: what is done with
+        // the walk's cells comes out the same done twice.
+        if (regionCount_ >= regionCells_.Count() && !GrowList(regionCells_, regionCount_ + 1)) {
+            ForgetRegion();
+            return false;  // memory is short: the tracing ends here
         }
+        const int at = i * W + j;
+        reg[at] = 1;
+        regionCells_[regionCount_++] = at;
         top = std::min(top, i);
         bottom = std::max(bottom, i);
         left = std::min(left, j);
@@ -1170,9 +1183,6 @@ bool MTracer::TraceContour()
         poly->points.SetSize(poly->pointCount);
     }
 
-    const int walked = regionCount_;
-    for (int k = 0; k < walked; ++k)
-        mask[regionCells_[k]] = 1;
     listsLost_ = false;
     if (hasPoints)
         for (int k = 0; k < seedCount && !listsLost_; ++k)
@@ -1184,8 +1194,11 @@ bool MTracer::TraceContour()
         ForgetRegion();
         return false;
     }
+    // The walk's cells are set in the mask and then toggled with the rest
+    // of the region: they end clear. The fill, bounded by them, toggles the
+    // cells it reached.
     for (int k = 0; k < regionCount_; ++k)
-        mask[regionCells_[k]] ^= 1;
+        mask[regionCells_[k]] = 0;
     for (int k = 0; k < spanCount_; ++k) {
         unsigned char* run = mask.Data() + spans_[k].start;
         const int32_t length = spans_[k].length;
@@ -1290,7 +1303,6 @@ void MTracer::FloodFill(MTracePoint seed)
         }
         std::memset(row + start, 1, size_t(end - start));
         spans_[spanCount_++] = Span{y * W + start, end - start};
-        spanCellCount_ += end - start;
         if ((y > 0 && !takeUp(y - 1, start, end)) || (y + 1 < H && !takeUp(y + 1, start, end)))
             return;
     }

@@ -95,9 +95,6 @@ public:
     int NextDirection(int j, int i, int dir) const;
     void FloodFill(MTracePoint seed);
 
-    // Cells of the region marked by the contour being traced (each once).
-    int RegionCellCount() const { return regionCount_ + spanCellCount_; }
-
     // Contours are simplified on up to this many threads beside the one
     // that traces (all joined before Trace returns).
     static constexpr int SimplifyThreads = 2;
@@ -117,8 +114,8 @@ private:
     MTracePolygon* NewPolygon();
     void TraceSmallMask();
 
-    // The region cells of a contour: the walk's one by one, the fill's as runs
-    // along rows (start index, length).
+    // The region cells of a contour: the walk's one by one (again each time
+    // the walk comes by), the fill's as runs along rows (start index, length).
     struct Span
     {
         int32_t start, length;
@@ -127,7 +124,6 @@ private:
     int32_t regionCount_ = 0;
     MVector<Span> spans_;
     int32_t spanCount_ = 0;
-    int32_t spanCellCount_ = 0;
     MVector<MTracePoint> stack_;    // the flood fill's work list
     bool listsLost_ = false;        // a region list could not grow during the fill
 
