@@ -188,6 +188,9 @@ public:
     static constexpr int Lanes = 16;
 
     explicit Simplifier(MTracePolygon& polygon) : poly_(polygon) {}
+    ~Simplifier() { WriteBack(); }
+    Simplifier(const Simplifier&) = delete;
+    Simplifier& operator=(const Simplifier&) = delete;
 
     // One Simplify (window, tolerance) whose scan starts at `from`; after a
     // removal `from` is where the next scan may start with the same result.
@@ -234,13 +237,25 @@ public:
     }
 
 private:
+    // A column made longer, its values kept; as it was when that fails.
+    static bool Grow(MVector<float>& column, int size)
+    {
+        MVector<float> longer;
+        if (!longer.SetSize(size, false))
+            return false;
+        std::copy(column.begin(), column.end(), longer.begin());
+        column = std::move(longer);
+        return true;
+    }
+
     // Makes the columns hold the points with room for windows of this size;
     // false when they cannot be had.
     bool Columns(int window)
     {
         const int n = poly_.pointCount;
         const int needed = n + window + Lanes;
-        if (needed > x_.Count() && (!x_.SetSize(needed + window, true) || !y_.SetSize(needed + window, true))) {
+        if (needed > x_.Count() && (!Grow(x_, needed + window) || !Grow(y_, needed + window))) {
+            WriteBack();
             x_.SetSize(0);
             y_.SetSize(0);
             filled_ = 0;
@@ -283,8 +298,23 @@ private:
     {
         if (filled_ > index)
             return MPoint2{x_[index], y_[index]};
+        if (filled_ > 0) {
+            const int k = index % poly_.pointCount;
+            return MPoint2{x_[k], y_[k]};
+        }
         const MTracePoint& p = poly_.points[index % poly_.pointCount];
         return MPoint2{float(p.x), float(p.y)};
+    }
+
+    // While there are columns, removals move only them; the points follow
+    // when the simplifier is done (the columns hold them exactly).
+    void WriteBack()
+    {
+        if (!stale_)
+            return;
+        for (int k = 0; k < poly_.pointCount; ++k)
+            poly_.points[k] = MTracePoint{int32_t(x_[k]), int32_t(y_[k])};
+        stale_ = false;
     }
 
     // The window's interior from its middle point on, the middle point's
@@ -341,13 +371,15 @@ private:
         if (interior >= n || i + window - 2 >= n || i % n == 0)
             return false;
         const size_t tail = size_t(n - i - interior);
-        MTracePoint* q = poly_.points.Data();
-        std::memmove(q + i, q + i + interior, sizeof(MTracePoint) * tail);
         poly_.pointCount = n - interior;
         if (filled_ > 0) {
             std::memmove(x_.Data() + i, x_.Data() + i + interior, sizeof(float) * tail);
             std::memmove(y_.Data() + i, y_.Data() + i + interior, sizeof(float) * tail);
             filled_ = poly_.pointCount;  // the wrapped copy is made again
+            stale_ = true;
+        } else {
+            MTracePoint* q = poly_.points.Data();
+            std::memmove(q + i, q + i + interior, sizeof(MTracePoint) * tail);
         }
         // Windows ending before i saw none of the changed points and failed
         // before: the next scan can start at the first one that reaches i.
@@ -362,6 +394,7 @@ private:
     MTracePolygon& poly_;
     MVector<float> x_, y_;
     int filled_ = 0;  // columns 0..filled_ - 1 are current
+    bool stale_ = false;  // the columns hold points the point array does not yet
     bool gridPoints_ = false;
 };
 
