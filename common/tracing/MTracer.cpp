@@ -488,15 +488,19 @@ int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
     auto at = [&](int k) { return poly.points[k % n]; };
 
     // Long chords: the first offset k at which no line through point s stays
-    // near points s + 1 .. s + k; a quick look at two points first tells
+    // near points s + 1 .. s + k; a quick look at four points first tells
     // when that comes at best + 1 or before.
     int best = 2;
     for (int s = 0; s < n && best < widest; ++s) {
         const MTracePoint a = at(s);
         if (best + 1 <= widest) {
             LineCone quick(longRadius);
-            const MTracePoint m = at(s + (best + 1) / 2), e = at(s + best + 1);
-            if (!quick.Add(m.x - a.x, m.y - a.y) || !quick.Add(e.x - a.x, e.y - a.y))
+            bool empty = false;
+            for (int q = 4; q >= 1 && !empty; --q) {
+                const MTracePoint m = at(s + (best + 1) * q / 4);
+                empty = !quick.Add(m.x - a.x, m.y - a.y);
+            }
+            if (empty)
                 continue;
         }
         LineCone cone(longRadius);
