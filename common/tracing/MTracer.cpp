@@ -13,6 +13,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -735,7 +736,16 @@ public:
         }
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            jobs_.push_back(Job{poly, widest, tolerance});
+            try {
+                jobs_.push_back(Job{poly, widest, tolerance});
+            } catch (const std::bad_alloc&) {
+                queued_ = false;
+            }
+        }
+        if (!queued_) {
+            queued_ = true;
+            Run(Job{poly, widest, tolerance});  // no room in the queue: done here
+            return;
         }
         ready_.notify_one();
     }
@@ -784,6 +794,8 @@ private:
                 });
             } catch (const std::system_error&) {
                 break;
+            } catch (const std::bad_alloc&) {
+                break;
             }
         }
     }
@@ -802,6 +814,7 @@ private:
 
     int wanted_;
     bool started_ = false;
+    bool queued_ = true;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable ready_;
