@@ -39,9 +39,7 @@ void BM_TraceLoadAndTrace(benchmark::State& state)
         tracer.quality = 2;
         tracer.LoadImage(copy);
         tracer.Trace();
-        polygons = 0;
-        for (int k = 0; k < tracer.polygonCount; ++k)
-            polygons += tracer.polygons[k] ? 1 : 0;
+        polygons = tracebench::CountTrace(tracer).polygons;
         benchmark::DoNotOptimize(polygons);
     }
     state.counters["polygons"] = polygons;
@@ -132,14 +130,8 @@ int main(int argc, char** argv)
     tracer.quality = 2;
     tracer.LoadImage(copy);
     tracer.Trace();
-    long points = 0;
-    int polygons = 0;
-    for (int k = 0; k < tracer.polygonCount; ++k)
-        if (tracer.polygons[k]) {
-            ++polygons;
-            points += tracer.polygons[k]->pointCount;
-        }
-    std::printf("traced: %d polygons, %ld points, hash %016llx\n", polygons, points,
+    const tracebench::TraceCount traced = tracebench::CountTrace(tracer);
+    std::printf("traced: %d polygons, %ld points, hash %016llx\n", traced.polygons, traced.points,
                 static_cast<unsigned long long>(tracebench::TraceHash(tracer)));
     const auto potrace = reporter.times.find("BM_PotraceLibrary");
     if (potrace == reporter.times.end() || potrace->second <= 0.0)

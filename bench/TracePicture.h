@@ -88,6 +88,24 @@ inline std::string Tga(const std::vector<unsigned char>& bits)
     return bytes;
 }
 
+// The polygons present in a trace and their points.
+struct TraceCount
+{
+    int polygons = 0;
+    long points = 0;
+};
+
+inline TraceCount CountTrace(const MTracer& tracer)
+{
+    TraceCount c;
+    for (int k = 0; k < tracer.polygonCount; ++k)
+        if (tracer.polygons[k]) {
+            ++c.polygons;
+            c.points += tracer.polygons[k]->pointCount;
+        }
+    return c;
+}
+
 // FNV-1a over every traced point, polygon by polygon in list order (an
 // empty entry counts as a polygon of no points): two traces of the same
 // picture agree when their hashes do.
