@@ -734,17 +734,21 @@ public:
             Run(Job{poly, widest, tolerance});
             return;
         }
+        bool queued = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            try {
-                jobs_.push_back(Job{poly, widest, tolerance});
-            } catch (const std::bad_alloc&) {
-                queued_ = false;
+            // Threads that fall behind (a busy machine) leave the tracing
+            // thread the contours beyond a short queue.
+            if (jobs_.size() < Backlog * threads_.size()) {
+                try {
+                    jobs_.push_back(Job{poly, widest, tolerance});
+                    queued = true;
+                } catch (const std::bad_alloc&) {
+                }
             }
         }
-        if (!queued_) {
-            queued_ = true;
-            Run(Job{poly, widest, tolerance});  // no room in the queue: done here
+        if (!queued) {
+            Run(Job{poly, widest, tolerance});
             return;
         }
         ready_.notify_one();
@@ -812,9 +816,9 @@ private:
         return true;
     }
 
+    static constexpr size_t Backlog = 4;  // queued contours a thread
     int wanted_;
     bool started_ = false;
-    bool queued_ = true;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable ready_;
