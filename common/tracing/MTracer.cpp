@@ -937,20 +937,35 @@ void MTracer::CleanMask()
         // order, so what is read here is what the cell-by-cell rule reads.
         while (x <= maskWidth - 2) {
             if (x + 16 <= maskWidth - 2) {
-                // Sixteen at a time the same way.
+                // Sixteen at a time, cell by cell: a clear cell can change
+                // only when its seven neighbours other than the left one are
+                // set, a set one only when they are clear. Where none can,
+                // none changes, whatever its left neighbour has become.
                 const unsigned char* c = m + y * W + x;
-                Bytes16 a0, a1, b0, b1, c0, c1;
-                std::memcpy(&a0, c - W - 1, 16);
-                std::memcpy(&a1, c - W + 1, 16);
-                std::memcpy(&b0, c - 1, 16);
-                std::memcpy(&b1, c + 1, 16);
-                std::memcpy(&c0, c + W - 1, 16);
-                std::memcpy(&c1, c + W + 1, 16);
-                const Bytes16 any = a0 | a1 | b0 | b1 | c0 | c1, all = a0 & a1 & b0 & b1 & c0 & c1;
-                if (ByteBits(any == Bytes16{}) == 0xFFFFu || ByteBits(all != Bytes16{}) == 0xFFFFu) {
+                auto at = [&](int offset) {
+                    Bytes16 v;
+                    std::memcpy(&v, c + offset, sizeof v);
+                    return v;
+                };
+                const Bytes16 ul = at(-W - 1), u = at(-W), ur = at(-W + 1), r = at(1), dl = at(W - 1), d = at(W),
+                              dr = at(W + 1), self = at(0);
+                const Bytes16 all = ul & u & ur & r & dl & d & dr, any = ul | u | ur | r | dl | d | dr;
+                const Bytes16 zero{};
+                if (ByteBits(((all != zero) & (self == zero)) | ((any == zero) & (self != zero))) == 0) {
                     x += 16;
                     continue;
                 }
+                const int end = x + 16;
+                for (; x < end; ++x) {
+                    unsigned char* cell = m + y * W + x;
+                    int n = cell[-W - 1] + cell[-W] + cell[-W + 1] + cell[-1] + cell[1] + cell[W - 1] + cell[W] +
+                            cell[W + 1];
+                    if (n == 8)
+                        *cell = 1;
+                    else if (n == 0)
+                        *cell = 0;
+                }
+                continue;
             }
             if (x + 8 <= maskWidth - 2) {
                 const unsigned char* c = m + y * W + x;
