@@ -210,6 +210,8 @@ public:
         const float* Y = y_.Data();
         float near[Lanes];
         for (int i = std::max(1, from); i <= n; i += Lanes) {
+            if (filled_ < i + Lanes + window)
+                Ensure(i + Lanes + window, window);
             uint32_t candidates = 0;
             for (int k = 0; k < Lanes; k += 4) {
                 const int s = i - 1 + k;
@@ -254,7 +256,7 @@ private:
     bool Columns(int window)
     {
         const int n = poly_.pointCount;
-        const int needed = n + window + Lanes;
+        const int needed = n + gap_ + window + Lanes;
         if (needed > x_.Count() && (!Grow(x_, needed + window) || !Grow(y_, needed + window))) {
             WriteBack();
             x_.SetSize(0);
@@ -272,13 +274,43 @@ private:
             }
             filled_ = n;
         }
-        for (int k = filled_, from = (filled_ - n) % n; k < needed; ++k) {
+        if (gap_ == 0)
+            Wrap(needed);
+        return true;
+    }
+
+    // With the points in one run: columns n .. end - 1 hold points 0, 1, ...
+    // again.
+    void Wrap(int end)
+    {
+        const int n = poly_.pointCount;
+        for (int k = filled_, from = (filled_ - n) % n; k < end; ++k) {
             x_[k] = x_[from];
             y_[k] = y_[from];
             from = from + 1 == n ? 0 : from + 1;
         }
-        filled_ = std::max(filled_, needed);
-        return true;
+        filled_ = std::max(filled_, end);
+    }
+
+    // A removal leaves a gap in the columns where its points were, which
+    // the scan carries along ahead of it: points 0 .. gapAt_ - 1 are in
+    // columns 0 .. gapAt_ - 1, the rest gap_ columns further on. Makes
+    // points 0 .. end - 1 lie in one run (end at most n + window + Lanes),
+    // moving up to Chunk points more across the gap at a time.
+    void Ensure(int end, int window)
+    {
+        const int n = poly_.pointCount;
+        if (gap_ > 0 && end > gapAt_) {
+            const int m = std::min(n - gapAt_, std::max(end - gapAt_, Chunk));
+            std::memmove(x_.Data() + gapAt_, x_.Data() + gapAt_ + gap_, sizeof(float) * size_t(m));
+            std::memmove(y_.Data() + gapAt_, y_.Data() + gapAt_ + gap_, sizeof(float) * size_t(m));
+            gapAt_ += m;
+            filled_ = gapAt_;
+            if (gapAt_ == n)
+                gap_ = 0;
+        }
+        if (gap_ == 0 && filled_ < end)
+            Wrap(n + window + Lanes);
     }
 
     // The scan without columns, for when they cannot be had.
@@ -300,7 +332,8 @@ private:
         if (filled_ > index)
             return MPoint2{x_[index], y_[index]};
         if (filled_ > 0) {
-            const int k = index % poly_.pointCount;
+            int k = index % poly_.pointCount;
+            k += gap_ > 0 && k >= gapAt_ ? gap_ : 0;
             return MPoint2{x_[k], y_[k]};
         }
         const MTracePoint& p = poly_.points[index % poly_.pointCount];
@@ -313,6 +346,13 @@ private:
     {
         if (!stale_)
             return;
+        if (gap_ > 0) {
+            const size_t rest = size_t(poly_.pointCount - gapAt_);
+            std::memmove(x_.Data() + gapAt_, x_.Data() + gapAt_ + gap_, sizeof(float) * rest);
+            std::memmove(y_.Data() + gapAt_, y_.Data() + gapAt_ + gap_, sizeof(float) * rest);
+            gap_ = 0;
+            filled_ = poly_.pointCount;
+        }
         for (int k = 0; k < poly_.pointCount; ++k)
             poly_.points[k] = MTracePoint{int32_t(x_[k]), int32_t(y_[k])};
         stale_ = false;
@@ -374,9 +414,20 @@ private:
         const size_t tail = size_t(n - i - interior);
         poly_.pointCount = n - interior;
         if (filled_ > 0) {
-            std::memmove(x_.Data() + i, x_.Data() + i + interior, sizeof(float) * tail);
-            std::memmove(y_.Data() + i, y_.Data() + i + interior, sizeof(float) * tail);
-            filled_ = poly_.pointCount;  // the wrapped copy is made again
+            // The window lay in one run of columns: before the gap, if any.
+            if (gap_ > 0) {
+                const size_t between = size_t(gapAt_ - i - interior);
+                std::memmove(x_.Data() + i, x_.Data() + i + interior, sizeof(float) * between);
+                std::memmove(y_.Data() + i, y_.Data() + i + interior, sizeof(float) * between);
+                gapAt_ -= interior;
+                gap_ += interior;
+            } else {
+                gapAt_ = i;
+                gap_ = interior;
+            }
+            filled_ = gapAt_;
+            if (gapAt_ == poly_.pointCount)
+                gap_ = 0;  // at the end: no gap; the wrapped copy is made again
             stale_ = true;
         } else {
             MTracePoint* q = poly_.points.Data();
@@ -394,7 +445,9 @@ private:
 
     MTracePolygon& poly_;
     MVector<float> x_, y_;
-    int filled_ = 0;  // columns 0..filled_ - 1 are current
+    int filled_ = 0;  // columns 0..filled_ - 1 are points 0..filled_ - 1 (and on past n, 0, 1, ...)
+    int gapAt_ = 0, gap_ = 0;  // see Ensure
+    static constexpr int Chunk = 64;
     bool stale_ = false;  // the columns hold points the point array does not yet
     bool gridPoints_ = false;
 };
