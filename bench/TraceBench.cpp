@@ -1,10 +1,17 @@
 // The built-in tracer on a 2048 x 2048 picture with detailed outlines: the
-// mask build (LoadImage) and the trace, and the two together.
+// mask build (LoadImage) and the trace, and the trace alone; beside them
+// potrace's library on the same bitmap when it is installed. At the end the
+// ratios of the built-in figures to potrace's, measured in the same run, and
+// a hash of every traced point (the same on every run of the same code).
 
 #include "bench/TracePicture.h"
 #include "common/tracing/MTracer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
 
 #if defined(QX_HAVE_POTRACELIB)
 #include <potracelib.h>
@@ -32,9 +39,7 @@ void BM_TraceLoadAndTrace(benchmark::State& state)
         tracer.quality = 2;
         tracer.LoadImage(copy);
         tracer.Trace();
-        polygons = 0;
-        for (int k = 0; k < tracer.polygonCount; ++k)
-            polygons += tracer.polygons[k] ? 1 : 0;
+        polygons = tracebench::CountTrace(tracer).polygons;
         benchmark::DoNotOptimize(polygons);
     }
     state.counters["polygons"] = polygons;
@@ -86,6 +91,55 @@ void BM_PotraceLibrary(benchmark::State& state)
 BENCHMARK(BM_PotraceLibrary)->Unit(benchmark::kMillisecond);
 #endif
 
+// Reports as the console does and keeps each benchmark's real time per
+// iteration (the median when runs are repeated).
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> times;
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.function_name;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration ? !times.count(name) || !repeated_.count(name) : median) {
+                times[name] = run.GetAdjustedRealTime();
+                if (median)
+                    repeated_[name] = true;
+            }
+        }
+    }
+
+private:
+    std::map<std::string, bool> repeated_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    MImage copy(BenchPicture());
+    MTracer tracer;
+    tracer.quality = 2;
+    tracer.LoadImage(copy);
+    tracer.Trace();
+    const tracebench::TraceCount traced = tracebench::CountTrace(tracer);
+    std::printf("traced: %d polygons, %ld points, hash %016llx\n", traced.polygons, traced.points,
+                static_cast<unsigned long long>(tracebench::TraceHash(tracer)));
+    const auto potrace = reporter.times.find("BM_PotraceLibrary");
+    if (potrace == reporter.times.end() || potrace->second <= 0.0)
+        return 0;
+    for (const char* name : {"BM_TraceLoadAndTrace", "BM_TraceOnly"}) {
+        const auto ours = reporter.times.find(name);
+        if (ours != reporter.times.end())
+            std::printf("%s / BM_PotraceLibrary = %.2f\n", name, ours->second / potrace->second);
+    }
+    return 0;
+}

@@ -47,15 +47,15 @@ int main(int argc, char** argv)
         const auto loaded = std::chrono::steady_clock::now();
         tracer.Trace();
         const auto traced = std::chrono::steady_clock::now();
-        int polygons = 0;
-        long points = 0;
-        for (int k = 0; k < tracer.polygonCount; ++k)
-            if (tracer.polygons[k]) {
-                ++polygons;
-                points += tracer.polygons[k]->pointCount;
-            }
-        std::cerr << "built-in: " << std::to_string(polygons) << " polygons, " << std::to_string(points)
-                  << " points; load " << Ms(loaded - start) << " ms, trace " << Ms(traced - loaded) << " ms\n";
+        const tracebench::TraceCount count = tracebench::CountTrace(tracer);
+        char hash[17];
+        const uint64_t h = tracebench::TraceHash(tracer);
+        for (int k = 0; k < 16; ++k)
+            hash[k] = "0123456789abcdef"[(h >> (60 - 4 * k)) & 0xfu];
+        hash[16] = '\0';
+        std::cerr << "built-in: " << std::to_string(count.polygons) << " polygons, " << std::to_string(count.points)
+                  << " points, hash " << hash << "; load " << Ms(loaded - start) << " ms, trace "
+                  << Ms(traced - loaded) << " ms\n";
         return 0;
     }
     std::cerr << "usage: " << argv[0] << " write <picture.tga> <bitmap.pbm> | trace <picture>\n";

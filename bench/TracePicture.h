@@ -4,6 +4,7 @@
 // The same bitmap goes to the built-in trace and to potrace.
 
 #include "common/pictures/MImage.h"
+#include "common/tracing/MTracer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -85,6 +86,47 @@ inline std::string Tga(const std::vector<unsigned char>& bits)
         bytes += on ? char(255) : '\0';
     }
     return bytes;
+}
+
+// The polygons present in a trace and their points.
+struct TraceCount
+{
+    int polygons = 0;
+    long points = 0;
+};
+
+inline TraceCount CountTrace(const MTracer& tracer)
+{
+    TraceCount c;
+    for (int k = 0; k < tracer.polygonCount; ++k)
+        if (tracer.polygons[k]) {
+            ++c.polygons;
+            c.points += tracer.polygons[k]->pointCount;
+        }
+    return c;
+}
+
+// FNV-1a over every traced point, polygon by polygon in list order (an
+// empty entry counts as a polygon of no points): two traces of the same
+// picture agree when their hashes do.
+inline uint64_t TraceHash(const MTracer& tracer)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&](uint32_t v) {
+        for (int k = 0; k < 4; ++k) {
+            h ^= (v >> (8 * k)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    for (int k = 0; k < tracer.polygonCount; ++k) {
+        const MTracePolygon* p = tracer.polygons[k].get();
+        add(p ? uint32_t(p->pointCount) : 0u);
+        for (int i = 0; p && i < p->pointCount; ++i) {
+            add(uint32_t(p->points[i].x));
+            add(uint32_t(p->points[i].y));
+        }
+    }
+    return h;
 }
 
 } // namespace tracebench

@@ -5,10 +5,17 @@
 #include "common/tracing/MOutline.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <bit>
+#include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // --- MTracePolygon -----------------------------------------------------------
@@ -114,6 +121,23 @@ inline Floats4 LineDistanceSquared4(Floats4 ax, Floats4 ay, Floats4 bx, Floats4 
     return useA ? toA : toLine;
 }
 
+// Sixteen mask cells at once.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+using Chars16 = char __attribute__((vector_size(16)));
+
+// One bit per byte of a comparison's result, byte 0 in bit 0.
+inline uint32_t ByteBits(Chars16 m)
+{
+#if defined(__SSE2__)
+    return uint32_t(__builtin_ia32_pmovmskb128(m));
+#else
+    uint32_t bits = 0;
+    for (int k = 0; k < 16; ++k)
+        bits |= uint32_t(m[k] & 1) << k;
+    return bits;
+#endif
+}
+
 // One bit per lane of a comparison's result, lane 0 in bit 0.
 inline uint32_t LaneBits(Ints4 m)
 {
@@ -165,6 +189,9 @@ public:
     static constexpr int Lanes = 16;
 
     explicit Simplifier(MTracePolygon& polygon) : poly_(polygon) {}
+    ~Simplifier() { WriteBack(); }
+    Simplifier(const Simplifier&) = delete;
+    Simplifier& operator=(const Simplifier&) = delete;
 
     // One Simplify (window, tolerance) whose scan starts at `from`; after a
     // removal `from` is where the next scan may start with the same result.
@@ -183,6 +210,8 @@ public:
         const float* Y = y_.Data();
         float near[Lanes];
         for (int i = std::max(1, from); i <= n; i += Lanes) {
+            if (filled_ < i + Lanes + window)
+                Ensure(i + Lanes + window, window);
             uint32_t candidates = 0;
             for (int k = 0; k < Lanes; k += 4) {
                 const int s = i - 1 + k;
@@ -211,13 +240,25 @@ public:
     }
 
 private:
+    // A column made longer, its values kept; as it was when that fails.
+    static bool Grow(MVector<float>& column, int size)
+    {
+        MVector<float> longer;
+        if (!longer.SetSize(size, false))
+            return false;
+        std::copy(column.begin(), column.end(), longer.begin());
+        column = std::move(longer);
+        return true;
+    }
+
     // Makes the columns hold the points with room for windows of this size;
     // false when they cannot be had.
     bool Columns(int window)
     {
         const int n = poly_.pointCount;
-        const int needed = n + window + Lanes;
-        if (needed > x_.Count() && (!x_.SetSize(needed + window, true) || !y_.SetSize(needed + window, true))) {
+        const int needed = n + gap_ + window + Lanes;
+        if (needed > x_.Count() && (!Grow(x_, needed + window) || !Grow(y_, needed + window))) {
+            WriteBack();
             x_.SetSize(0);
             y_.SetSize(0);
             filled_ = 0;
@@ -233,12 +274,43 @@ private:
             }
             filled_ = n;
         }
-        for (int k = filled_; k < needed; ++k) {
-            x_[k] = x_[(k - n) % n];
-            y_[k] = y_[(k - n) % n];
-        }
-        filled_ = std::max(filled_, needed);
+        if (gap_ == 0)
+            Wrap(needed);
         return true;
+    }
+
+    // With the points in one run: columns n .. end - 1 hold points 0, 1, ...
+    // again.
+    void Wrap(int end)
+    {
+        const int n = poly_.pointCount;
+        for (int k = filled_, from = (filled_ - n) % n; k < end; ++k) {
+            x_[k] = x_[from];
+            y_[k] = y_[from];
+            from = from + 1 == n ? 0 : from + 1;
+        }
+        filled_ = std::max(filled_, end);
+    }
+
+    // A removal leaves a gap in the columns where its points were, which
+    // the scan carries along ahead of it: points 0 .. gapAt_ - 1 are in
+    // columns 0 .. gapAt_ - 1, the rest gap_ columns further on. Makes
+    // points 0 .. end - 1 lie in one run (end at most n + window + Lanes),
+    // moving up to Chunk points more across the gap at a time.
+    void Ensure(int end, int window)
+    {
+        const int n = poly_.pointCount;
+        if (gap_ > 0 && end > gapAt_) {
+            const int m = std::min(n - gapAt_, std::max(end - gapAt_, Chunk));
+            std::memmove(x_.Data() + gapAt_, x_.Data() + gapAt_ + gap_, sizeof(float) * size_t(m));
+            std::memmove(y_.Data() + gapAt_, y_.Data() + gapAt_ + gap_, sizeof(float) * size_t(m));
+            gapAt_ += m;
+            filled_ = gapAt_;
+            if (gapAt_ == n)
+                gap_ = 0;
+        }
+        if (gap_ == 0 && filled_ < end)
+            Wrap(n + window + Lanes);
     }
 
     // The scan without columns, for when they cannot be had.
@@ -259,8 +331,31 @@ private:
     {
         if (filled_ > index)
             return MPoint2{x_[index], y_[index]};
+        if (filled_ > 0) {
+            int k = index % poly_.pointCount;
+            k += gap_ > 0 && k >= gapAt_ ? gap_ : 0;
+            return MPoint2{x_[k], y_[k]};
+        }
         const MTracePoint& p = poly_.points[index % poly_.pointCount];
         return MPoint2{float(p.x), float(p.y)};
+    }
+
+    // While there are columns, removals move only them; the points follow
+    // when the simplifier is done (the columns hold them exactly).
+    void WriteBack()
+    {
+        if (!stale_)
+            return;
+        if (gap_ > 0) {
+            const size_t rest = size_t(poly_.pointCount - gapAt_);
+            std::memmove(x_.Data() + gapAt_, x_.Data() + gapAt_ + gap_, sizeof(float) * rest);
+            std::memmove(y_.Data() + gapAt_, y_.Data() + gapAt_ + gap_, sizeof(float) * rest);
+            gap_ = 0;
+            filled_ = poly_.pointCount;
+        }
+        for (int k = 0; k < poly_.pointCount; ++k)
+            poly_.points[k] = MTracePoint{int32_t(x_[k]), int32_t(y_[k])};
+        stale_ = false;
     }
 
     // The window's interior from its middle point on, the middle point's
@@ -317,13 +412,26 @@ private:
         if (interior >= n || i + window - 2 >= n || i % n == 0)
             return false;
         const size_t tail = size_t(n - i - interior);
-        MTracePoint* q = poly_.points.Data();
-        std::memmove(q + i, q + i + interior, sizeof(MTracePoint) * tail);
         poly_.pointCount = n - interior;
         if (filled_ > 0) {
-            std::memmove(x_.Data() + i, x_.Data() + i + interior, sizeof(float) * tail);
-            std::memmove(y_.Data() + i, y_.Data() + i + interior, sizeof(float) * tail);
-            filled_ = poly_.pointCount;  // the wrapped copy is made again
+            // The window lay in one run of columns: before the gap, if any.
+            if (gap_ > 0) {
+                const size_t between = size_t(gapAt_ - i - interior);
+                std::memmove(x_.Data() + i, x_.Data() + i + interior, sizeof(float) * between);
+                std::memmove(y_.Data() + i, y_.Data() + i + interior, sizeof(float) * between);
+                gapAt_ -= interior;
+                gap_ += interior;
+            } else {
+                gapAt_ = i;
+                gap_ = interior;
+            }
+            filled_ = gapAt_;
+            if (gapAt_ == poly_.pointCount)
+                gap_ = 0;  // at the end: no gap; the wrapped copy is made again
+            stale_ = true;
+        } else {
+            MTracePoint* q = poly_.points.Data();
+            std::memmove(q + i, q + i + interior, sizeof(MTracePoint) * tail);
         }
         // Windows ending before i saw none of the changed points and failed
         // before: the next scan can start at the first one that reaches i.
@@ -337,7 +445,10 @@ private:
 
     MTracePolygon& poly_;
     MVector<float> x_, y_;
-    int filled_ = 0;  // columns 0..filled_ - 1 are current
+    int filled_ = 0;  // columns 0..filled_ - 1 are points 0..filled_ - 1 (and on past n, 0, 1, ...)
+    int gapAt_ = 0, gap_ = 0;  // see Ensure
+    static constexpr int Chunk = 64;
+    bool stale_ = false;  // the columns hold points the point array does not yet
     bool gridPoints_ = false;
 };
 
@@ -353,9 +464,10 @@ bool MTracePolygon::Simplify(int window, float tolerance)
 namespace {
 
 // The directions of the lines through a point that pass within a distance
-// of every point seen so far, as an arc of unit vectors from lo to hi
-// (counter-clockwise, under 180 degrees; a line is taken by its direction on
-// the side of the first point that narrowed the arc).
+// of every point seen so far, as an arc from lo to hi (counter-clockwise,
+// under 180 degrees; a line is taken by its direction on the side of the
+// first point that narrowed the arc). The arc's ends are kept at the length
+// d^2 of the point that set them: only their directions count.
 class LineCone
 {
 public:
@@ -369,30 +481,36 @@ public:
         const double d2 = vx * vx + vy * vy;
         if (d2 < 4.0 * r2_)
             return true;
-        if (set_ && vx * (lox_ + hix_) + vy * (loy_ + hiy_) < 0.0) {
-            vx = -vx;
-            vy = -vy;
+        // The side of the arc's bisector, lo / |lo| + hi / |hi|.
+        if (set_) {
+            const double side = vx * (lox_ * hid_ + hix_ * lod_) + vy * (loy_ * hid_ + hiy_ * lod_);
+            vx = side < 0.0 ? -vx : vx;
+            vy = side < 0.0 ? -vy : vy;
         }
-        const double c = std::sqrt(d2 - r2_) / d2, s = r_ / d2;
-        // v turned by -alpha and +alpha, alpha = asin(r / d), as unit vectors.
+        const double c = std::sqrt(d2 - r2_), s = r_;
+        // v turned by -alpha and +alpha, alpha = asin(r / d), at length d^2.
         const double ax = vx * c + vy * s, ay = -vx * s + vy * c;
         const double bx = vx * c - vy * s, by = vx * s + vy * c;
         if (!set_) {
-            lox_ = ax, loy_ = ay, hix_ = bx, hiy_ = by;
+            lox_ = ax, loy_ = ay, hix_ = bx, hiy_ = by, lod_ = hid_ = d2;
             set_ = true;
             return true;
         }
-        if (lox_ * ay - loy_ * ax > 0.0)
-            lox_ = ax, loy_ = ay;
-        if (hix_ * by - hiy_ * bx < 0.0)
-            hix_ = bx, hiy_ = by;
+        // Without branches: which end moves is as good as random.
+        const bool lo = lox_ * ay - loy_ * ax > 0.0, hi = hix_ * by - hiy_ * bx < 0.0;
+        lox_ = lo ? ax : lox_;
+        loy_ = lo ? ay : loy_;
+        lod_ = lo ? d2 : lod_;
+        hix_ = hi ? bx : hix_;
+        hiy_ = hi ? by : hiy_;
+        hid_ = hi ? d2 : hid_;
         return lox_ * hiy_ - loy_ * hix_ >= 0.0;
     }
 
 private:
     double r_, r2_;
     bool set_ = false;
-    double lox_ = 0, loy_ = 0, hix_ = 0, hiy_ = 0;
+    double lox_ = 0, loy_ = 0, hix_ = 0, hiy_ = 0, lod_ = 1, hid_ = 1;
 };
 
 // The widest window that can pass anywhere on the polygon (at most
@@ -424,15 +542,19 @@ int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
     auto at = [&](int k) { return poly.points[k % n]; };
 
     // Long chords: the first offset k at which no line through point s stays
-    // near points s + 1 .. s + k; a quick look at two points first tells
+    // near points s + 1 .. s + k; a quick look at four points first tells
     // when that comes at best + 1 or before.
     int best = 2;
     for (int s = 0; s < n && best < widest; ++s) {
         const MTracePoint a = at(s);
         if (best + 1 <= widest) {
             LineCone quick(longRadius);
-            const MTracePoint m = at(s + (best + 1) / 2), e = at(s + best + 1);
-            if (!quick.Add(m.x - a.x, m.y - a.y) || !quick.Add(e.x - a.x, e.y - a.y))
+            bool empty = false;
+            for (int q = 4; q >= 1 && !empty; --q) {
+                const MTracePoint m = at(s + (best + 1) * q / 4);
+                empty = !quick.Add(m.x - a.x, m.y - a.y);
+            }
+            if (empty)
                 continue;
         }
         LineCone cone(longRadius);
@@ -473,28 +595,22 @@ int WidestPassingWindow(const MTracePolygon& poly, int widest, float tolerance)
         const double length = std::sqrt(length2);
         return std::fabs(ux * vy - uy * vx) / length <= (limit + 24.0 / length + 0.002) * 1.01 + 0.01;
     };
+    // Only windows whose chord ends at point n (point 0 again) or before
+    // can take points away.
     for (int s = 0; s < n && best < widest; ++s) {
         const MTracePoint a = at(s);
         const int cx = a.x / ShortChord, cy = a.y / ShortChord;
+        if (s + widest >= n && n - s > best && possible(s, n - s))
+            best = n - s;
         for (int y = std::max(0, cy - 1); y <= std::min(rows - 1, cy + 1); ++y)
             for (int x = std::max(0, cx - 1); x <= std::min(columns - 1, cx + 1); ++x) {
                 const int* lo = order.data() + first[size_t(y * columns + x)];
-                const int* hi = order.data() + first[size_t(y * columns + x) + 1];
-                // Indices s + best + 1 .. s + widest, which may run past the end.
-                auto visit = [&](int from, int to, int shift) {
-                    for (const int* j = std::lower_bound(lo, hi, from); j != hi && *j <= to; ++j) {
-                        const int w = *j + shift - s;
-                        if (w > best && w <= widest && possible(s, w))
-                            best = w;
-                    }
-                };
-                const int from = s + best + 1, to = s + widest;
-                if (to < n)
-                    visit(from, to, 0);
-                else {
-                    if (from < n)
-                        visit(from, n - 1, 0);
-                    visit(std::max(0, from - n), to - n, n);
+                const int* j = order.data() + first[size_t(y * columns + x) + 1];
+                // From the end of the cell's list down to s + best + 1.
+                while (j != lo && *(j - 1) > s + best) {
+                    --j;
+                    if (*j <= s + widest && possible(s, *j - s))
+                        best = *j - s;
                 }
             }
     }
@@ -532,6 +648,28 @@ int MTracePolygon::BoundingBoxArea() const
 
 // --- Loading -----------------------------------------------------------------
 
+namespace {
+
+// cell[x] = 1 where the alpha of Bgra8 pixel x is 128 or more, else 0:
+// the top bit of each pixel's last byte, sixteen pixels at a time.
+void OpaqueCells(const uint8_t* row, uint32_t w, unsigned char* cell)
+{
+    using Pixels16 = uint32_t __attribute__((vector_size(64)));
+    using Cells16 = unsigned char __attribute__((vector_size(16)));
+    uint32_t x = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x + 16 <= w; x += 16) {
+            Pixels16 p;
+            std::memcpy(&p, row + 4 * x, sizeof p);
+            const Cells16 c = __builtin_convertvector(p >> 31, Cells16);
+            std::memcpy(cell + x, &c, sizeof c);
+        }
+    for (; x < w; ++x)
+        cell[x] = row[4 * x + 3] >= 128 ? 1 : 0;
+}
+
+} // namespace
+
 bool MTracer::LoadPicture(const MString& path)
 {
     MImage picture(path);
@@ -558,20 +696,18 @@ bool MTracer::LoadImage(MImage& picture)
     maskWidth = int32_t(w) + 2;
     maskHeight = int32_t(h) + 2;
     const int cells = maskWidth * maskHeight;
-    // The two lists are only written as far as a contour needs them.
-    if (!mask.SetSize(cells, false) || !region.SetSize(cells, false) || !regionCells_.SetSize(cells, false) ||
-        !spans_.SetSize(cells, false)) {
+    // The lists of a contour's region cells grow as far as a contour needs.
+    regionCells_.SetSize(0);
+    spans_.SetSize(0);
+    if (!mask.SetSize(cells, false) || !region.SetSize(cells, false)) {
         mask.SetSize(0);
         region.SetSize(0);
-        regionCells_.SetSize(0);
-        spans_.SetSize(0);
         return false;
     }
-    std::fill(mask.begin(), mask.end(), 0);
-    std::fill(region.begin(), region.end(), 0);
+    std::memset(mask.Data(), 0, size_t(cells));
+    std::memset(region.Data(), 0, size_t(cells));
     regionCount_ = 0;
     spanCount_ = 0;
-    spanCellCount_ = 0;
     allTransparent = true;
     allOpaque = true;
 
@@ -582,7 +718,9 @@ bool MTracer::LoadImage(MImage& picture)
         for (uint32_t y = 0; y < h && (allTransparent || allOpaque); ++y) {
             const uint8_t* row = picture.PixelAddress(0, int(y));
             for (uint32_t x = 0; x < w; ++x) {
-                if (MImage::PixelToColour(row + x * bpp, type).a >= 128)
+                const bool opaque = type == MPixelType::Bgra8 ? row[4 * x + 3] >= 128
+                                                              : MImage::PixelToColour(row + x * bpp, type).a >= 128;
+                if (opaque)
                     allTransparent = false;
                 else
                     allOpaque = false;
@@ -604,9 +742,8 @@ bool MTracer::LoadImage(MImage& picture)
         for (uint32_t y = 0; y < h; ++y) {
             const uint8_t* row = picture.PixelAddress(0, int(y));
             unsigned char* cell = mask.Data() + (y + 1) * maskWidth + 1;
-            if (type == MPixelType::Bgra8)  // the common case: the alpha byte itself
-                for (uint32_t x = 0; x < w; ++x)
-                    cell[x] = row[4 * x + 3] >= 128 ? 1 : 0;
+            if (type == MPixelType::Bgra8)  // the common case: the alpha byte's top bit itself
+                OpaqueCells(row, w, cell);
             else
                 for (uint32_t x = 0; x < w; ++x)
                     cell[x] = MImage::PixelToColour(row + x * bpp, type).a >= 128 ? 1 : 0;
@@ -617,6 +754,133 @@ bool MTracer::LoadImage(MImage& picture)
 }
 
 // --- Tracing -----------------------------------------------------------------
+
+namespace {
+
+// Grows a list that a contour fills to hold at least `needed` entries,
+// doubling; false when it cannot.
+template <typename T>
+bool GrowList(MVector<T>& list, int needed)
+{
+    const int64_t size = std::max<int64_t>({needed, 2 * int64_t(list.Count()), 4096});
+    return list.SetSize(int(std::min<int64_t>(size, std::numeric_limits<int>::max())), true);
+}
+
+} // namespace
+
+// The simplification of one contour depends on its points alone, and what
+// the tracer does next depends only on the contour's region: contours are
+// simplified on threads of their own while the next ones are traced. Each
+// polygon is written by one thread only; the threads are joined before the
+// polygons are read.
+class MTracer::Simplifiers
+{
+public:
+    explicit Simplifiers(int threads) : wanted_(threads) {}
+    ~Simplifiers() { Finish(); }
+
+    void Add(MTracePolygon* poly, int widest, float tolerance)
+    {
+        if (!started_)
+            Start();
+        if (threads_.empty()) {
+            Run(Job{poly, widest, tolerance});
+            return;
+        }
+        bool queued = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // Threads that fall behind (a busy machine) leave the tracing
+            // thread the contours beyond a short queue.
+            if (jobs_.size() < Backlog * threads_.size()) {
+                try {
+                    jobs_.push_back(Job{poly, widest, tolerance});
+                    queued = true;
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        if (!queued) {
+            Run(Job{poly, widest, tolerance});
+            return;
+        }
+        ready_.notify_one();
+    }
+
+    // Takes a share of what is left, then waits for the threads.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        Job job;
+        while (Take(job, false))
+            Run(job);
+        for (std::thread& t : threads_)
+            t.join();
+        threads_.clear();
+    }
+
+private:
+    struct Job
+    {
+        MTracePolygon* poly = nullptr;
+        int widest = 0;
+        float tolerance = 0.0f;
+    };
+
+    static void Run(const Job& job)
+    {
+        job.poly->SimplifyAll(job.widest, job.tolerance);
+        job.poly->points.SetSize(job.poly->pointCount);
+    }
+
+    // A thread that cannot be started leaves its share to the others, or
+    // to the tracing thread when none could be.
+    void Start()
+    {
+        started_ = true;
+        for (int k = 0; k < wanted_; ++k) {
+            try {
+                threads_.emplace_back([this] {
+                    Job job;
+                    while (Take(job, true))
+                        Run(job);
+                });
+            } catch (const std::system_error&) {
+                break;
+            } catch (const std::bad_alloc&) {
+                break;
+            }
+        }
+    }
+
+    bool Take(Job& job, bool wait)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wait)
+            ready_.wait(lock, [this] { return done_ || !jobs_.empty(); });
+        if (jobs_.empty())
+            return false;
+        job = jobs_.front();
+        jobs_.pop_front();
+        return true;
+    }
+
+    static constexpr size_t Backlog = 4;  // queued contours a thread
+    int wanted_;
+    bool started_ = false;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Job> jobs_;
+    bool done_ = false;
+};
+
+MTracer::MTracer() = default;
+MTracer::~MTracer() = default;
 
 MTracePolygon* MTracer::NewPolygon()
 {
@@ -655,8 +919,19 @@ bool MTracer::Trace()
         // rim lets the fill run over the whole mask.
         scanColumn = 0;
         scanRow = 0;
-        while (TraceContour()) {
+        band_ = -1;
+        if (!bandRows_.SetSize(maskHeight, false))
+            bandRows_.SetSize(0);
+        {
+            Simplifiers simplifiers(SimplifyThreads);
+            simplifiers_ = &simplifiers;
+            while (TraceContour()) {
+            }
+            simplifiers.Finish();
+            simplifiers_ = nullptr;
         }
+        bandRows_.SetSize(0);
+        band_ = -1;
         for (int k = 0; k < polygonCount; ++k) {
             MTracePolygon* poly = polygons[k].get();
             if (poly && (poly->BoundingBoxArea() < 11 || !poly->closed))
@@ -714,6 +989,37 @@ void MTracer::CleanMask()
         // all set: none of them changes. Cells change in place, in row
         // order, so what is read here is what the cell-by-cell rule reads.
         while (x <= maskWidth - 2) {
+            if (x + 16 <= maskWidth - 2) {
+                // Sixteen at a time, cell by cell: a clear cell can change
+                // only when its seven neighbours other than the left one are
+                // set, a set one only when they are clear. Where none can,
+                // none changes, whatever its left neighbour has become.
+                const unsigned char* c = m + y * W + x;
+                auto at = [&](int offset) {
+                    Bytes16 v;
+                    std::memcpy(&v, c + offset, sizeof v);
+                    return v;
+                };
+                const Bytes16 ul = at(-W - 1), u = at(-W), ur = at(-W + 1), r = at(1), dl = at(W - 1), d = at(W),
+                              dr = at(W + 1), self = at(0);
+                const Bytes16 all = ul & u & ur & r & dl & d & dr, any = ul | u | ur | r | dl | d | dr;
+                const Bytes16 zero{};
+                if (ByteBits(((all != zero) & (self == zero)) | ((any == zero) & (self != zero))) == 0) {
+                    x += 16;
+                    continue;
+                }
+                const int end = x + 16;
+                for (; x < end; ++x) {
+                    unsigned char* cell = m + y * W + x;
+                    int n = cell[-W - 1] + cell[-W] + cell[-W + 1] + cell[-1] + cell[1] + cell[W - 1] + cell[W] +
+                            cell[W + 1];
+                    if (n == 8)
+                        *cell = 1;
+                    else if (n == 0)
+                        *cell = 0;
+                }
+                continue;
+            }
             if (x + 8 <= maskWidth - 2) {
                 const unsigned char* c = m + y * W + x;
                 const uint64_t a0 = load(c - W - 1), a1 = load(c - W + 1), b0 = load(c - 1), b1 = load(c + 1),
@@ -739,6 +1045,8 @@ void MTracer::CleanMask()
 
 bool MTracer::FindNextStart()
 {
+    if (bandRows_.Count() >= maskHeight && maskHeight > 0)
+        return FindNextStartInBands();
     const int W = maskWidth;
     const unsigned char* m = mask.Data();
     for (int n = scanColumn; n < maskWidth; ++n) {
@@ -751,6 +1059,106 @@ bool MTracer::FindNextStart()
             direction = here ? 0 : 2;
             scanColumn = n;
             scanRow = r;
+            return true;
+        }
+    }
+    scanColumn = maskWidth;
+    scanRow = 0;
+    return false;
+}
+
+// Rows from..to of the band: bit k of a row's word is set where cell
+// (c0 + k, r) differs from its right neighbour (none past the last column).
+void MTracer::ComputeBandRows(int from, int to)
+{
+    const int W = maskWidth;
+    const int c0 = band_ * BandColumns;
+    const unsigned char* m = mask.Data();
+    uint64_t* out = bandRows_.Data();
+    if (c0 + BandColumns + 1 <= W) {
+        for (int r = from; r <= to; ++r) {
+            const unsigned char* c = m + size_t(r) * size_t(W) + size_t(c0);
+            uint64_t word = 0;
+            for (int k = 0; k < BandColumns; k += 16) {
+                Bytes16 here, right;
+                std::memcpy(&here, c + k, sizeof here);
+                std::memcpy(&right, c + k + 1, sizeof right);
+                word |= uint64_t(ByteBits(here != right)) << k;
+            }
+            out[r] = word;
+        }
+        return;
+    }
+    for (int r = from; r <= to; ++r) {
+        const unsigned char* c = m + size_t(r) * size_t(W);
+        uint64_t word = 0;
+        for (int n = c0; n < W; ++n) {
+            const unsigned char right = n + 1 < W ? c[n + 1] : 0;
+            word |= uint64_t(c[n] != right) << (n - c0);
+        }
+        out[r] = word;
+    }
+}
+
+// The cells of rows firstRow..lastRow, columns firstColumn..lastColumn
+// changed: the band's words for them follow.
+void MTracer::MaskChanged(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    if (band_ < 0 || firstRow > lastRow)
+        return;
+    const int c0 = band_ * BandColumns;
+    // A word reads its band's columns and the one to their right.
+    if (lastColumn < c0 || firstColumn > c0 + BandColumns)
+        return;
+    ComputeBandRows(std::max(0, firstRow), std::min(maskHeight - 1, lastRow));
+}
+
+// FindNextStart through the band words: the same cell in the same order
+// (column by column, each column from the top, the first one from the
+// saved row).
+bool MTracer::FindNextStartInBands()
+{
+    const int W = maskWidth, H = maskHeight;
+    const uint64_t* rows = bandRows_.Data();
+    for (int b = scanColumn / BandColumns; b * BandColumns < W; ++b) {
+        if (band_ != b) {
+            band_ = b;
+            ComputeBandRows(0, H - 1);
+        }
+        const int c0 = b * BandColumns;
+        int lowest = 0;
+        if (scanColumn >= c0) {
+            // The saved column from the saved row down.
+            const int k = scanColumn - c0;
+            for (int r = scanRow; r < H; ++r)
+                if ((rows[r] >> k) & 1u) {
+                    scanRow = r;
+                    direction = mask[size_t(r) * size_t(W) + size_t(scanColumn)] ? 0 : 2;
+                    return true;
+                }
+            lowest = k + 1;
+        }
+        if (lowest >= BandColumns)
+            continue;
+        // The first later column with a difference, and its first row.
+        const uint64_t allowed = ~uint64_t(0) << lowest;
+        int bestColumn = BandColumns, bestRow = 0;
+        for (int r = 0; r < H; ++r) {
+            const uint64_t word = rows[r] & allowed;
+            if (word) {
+                const int k = std::countr_zero(word);
+                if (k < bestColumn) {
+                    bestColumn = k;
+                    bestRow = r;
+                    if (k == lowest)
+                        break;
+                }
+            }
+        }
+        if (bestColumn < BandColumns) {
+            scanColumn = c0 + bestColumn;
+            scanRow = bestRow;
+            direction = mask[size_t(bestRow) * size_t(W) + size_t(scanColumn)] ? 0 : 2;
             return true;
         }
     }
@@ -775,13 +1183,13 @@ int MTracer::NextDirection(int j, int i, int dir) const
     return (dir + 3) & 3;
 }
 
-bool MTracer::MarkRegion(int index)
+// After a region list could not grow: the region buffer is cleared whole,
+// as the lists no longer say which cells are marked.
+void MTracer::ForgetRegion()
 {
-    if (region[index])
-        return true;
-    region[index] = 1;
-    regionCells_[regionCount_++] = index;
-    return true;
+    std::memset(region.Data(), 0, size_t(region.Count()));
+    regionCount_ = 0;
+    spanCount_ = 0;
 }
 
 bool MTracer::AddSeed(int x, int y)
@@ -813,23 +1221,42 @@ bool MTracer::TraceContour()
         std::memset(region.Data() + spans_[k].start, 0, size_t(spans_[k].length));
     regionCount_ = 0;
     spanCount_ = 0;
-    spanCellCount_ = 0;
     seedCount = 0;
 
     int j = scanColumn, i = scanRow, dir = direction;
     int firstDirection = -1;
+    // The box of the walk's cells; the fill, bounded by them, stays inside.
+    int top = maskHeight, bottom = -1, left = maskWidth, right = -1;
     // A boundary walk comes back to its first point; the cap only guards
     // against a mask that is not one.
     const int64_t maxSteps = 4 * int64_t(maskWidth + 1) * int64_t(maskHeight + 1);
+    const int W = maskWidth, H = maskHeight;
+    const unsigned char* m = mask.Data();
+    unsigned char* reg = region.Data();
+    // NextDirection by the four cells around the corner: bit 0 above left,
+    // 1 above right, 2 below left, 3 below right.
+    static constexpr auto turns = [] {
+        std::array<std::array<unsigned char, 16>, 4> t{};
+        constexpr int leftCell[4] = {0, 1, 3, 2}, rightCell[4] = {1, 3, 2, 0};
+        for (int d = 0; d < 4; ++d)
+            for (int cells = 0; cells < 16; ++cells) {
+                const bool l = (cells >> leftCell[d]) & 1, r = (cells >> rightCell[d]) & 1;
+                t[size_t(d)][size_t(cells)] = static_cast<unsigned char>(r ? (d + 1) & 3 : l ? d : (d + 3) & 3);
+            }
+        return t;
+    }();
+    const int stepX[4] = {0, 1, 0, -1}, stepY[4] = {-1, 0, 1, 0};
     for (int64_t step = 0; step < maxSteps; ++step) {
-        dir = NextDirection(j, i, dir);
-        switch (dir) {
-        case 0: --i; break;
-        case 1: ++j; break;
-        case 2: ++i; break;
-        default: --j; break;
+        {
+            const size_t at = size_t(i) * size_t(W) + size_t(j);
+            const bool inRight = j + 1 < W, inBelow = i + 1 < H;
+            const int cells = m[at] | (inRight ? m[at + 1] << 1 : 0) | (inBelow ? m[at + W] << 2 : 0) |
+                              (inRight && inBelow ? m[at + W + 1] << 3 : 0);
+            dir = turns[size_t(dir)][size_t(cells)];
         }
-        if (j < 0 || i < 0 || j >= maskWidth || i >= maskHeight)
+        j += stepX[dir];
+        i += stepY[dir];
+        if (j < 0 || i < 0 || j >= W || i >= H)
             break;
         // The walk closes where it began: at its first corner, arriving the
         // way it first left it. Where two parts of a region touch at a
@@ -842,43 +1269,107 @@ bool MTracer::TraceContour()
             break;
         if (firstDirection < 0)
             firstDirection = dir;
-        MarkRegion(i * maskWidth + j);
+        // A cell the walk comes by again is listed again: what is done with
+        // the walk's cells comes out the same done twice.
+        if (regionCount_ >= regionCells_.Count() && !GrowList(regionCells_, regionCount_ + 1)) {
+            ForgetRegion();
+            return false;  // memory is short: the tracing ends here
+        }
+        const int at = i * W + j;
+        reg[at] = 1;
+        regionCells_[regionCount_++] = at;
+        top = std::min(top, i);
+        bottom = std::max(bottom, i);
+        left = std::min(left, j);
+        right = std::max(right, j);
         switch (dir) {
         case 0: if (j >= 2) AddSeed(j - 1, i); break;
         case 1: if (i >= 2) AddSeed(j, i - 1); break;
-        case 2: if (j + 1 < maskWidth) AddSeed(j + 1, i); break;
-        default: if (i + 1 < maskHeight) AddSeed(j, i + 1); break;
+        case 2: if (j + 1 < W) AddSeed(j + 1, i); break;
+        default: if (i + 1 < H) AddSeed(j, i + 1); break;
         }
     }
     if (!poly->closed)
         return false;
 
+    // Read before the polygon is handed over: simplification keeps at least
+    // one point, so this is what it would be afterwards.
+    const bool hasPoints = poly->pointCount > 0;
     const float tolerance = quality == 0 ? 4.0f : quality == 1 ? 2.0f : 1.0f;
     const int widest = std::min(poly->pointCount / 4, 500);
-    if (widest >= 3)
-        poly->SimplifyAll(widest, tolerance);
-    poly->points.SetSize(poly->pointCount);
+    if (widest >= 3 && simplifiers_)
+        simplifiers_->Add(poly, widest, tolerance);
+    else {
+        if (widest >= 3)
+            poly->SimplifyAll(widest, tolerance);
+        poly->points.SetSize(poly->pointCount);
+    }
 
-    const int walked = regionCount_;
-    for (int k = 0; k < walked; ++k)
-        mask[regionCells_[k]] = 1;
-    if (poly->pointCount > 0)
-        for (int k = 0; k < seedCount; ++k)
+    listsLost_ = false;
+    if (hasPoints)
+        for (int k = 0; k < seedCount && !listsLost_; ++k)
             if (!region[seeds[k].y * maskWidth + seeds[k].x])
                 FloodFill(seeds[k]);
+    if (listsLost_) {
+        // The list of filled runs could not grow: the tracing ends with the
+        // polygons found so far.
+        ForgetRegion();
+        return false;
+    }
+    // The walk's cells are set in the mask and then toggled with the rest
+    // of the region: they end clear. The fill, bounded by them, toggles the
+    // cells it reached.
     for (int k = 0; k < regionCount_; ++k)
-        mask[regionCells_[k]] ^= 1;
+        mask[regionCells_[k]] = 0;
     for (int k = 0; k < spanCount_; ++k) {
         unsigned char* run = mask.Data() + spans_[k].start;
-        for (int32_t c = 0; c < spans_[k].length; ++c)
+        const int32_t length = spans_[k].length;
+        int32_t c = 0;
+        for (; c + 16 <= length; c += 16) {
+            Bytes16 v;
+            std::memcpy(&v, run + c, sizeof v);
+            v ^= 1;
+            std::memcpy(run + c, &v, sizeof v);
+        }
+        for (; c < length; ++c)
             run[c] ^= 1;
     }
+    // The fill is bounded by the walk's cells, but a seed outside them would
+    // take it further: its rows count as they are.
+    for (int k = 0; k < spanCount_; ++k) {
+        const int row = spans_[k].start / maskWidth, column = spans_[k].start - row * maskWidth;
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+        left = std::min(left, column);
+        right = std::max(right, column + spans_[k].length - 1);
+    }
+    MaskChanged(top, bottom, left, right);
     return true;
 }
 
+namespace {
+
+// Bit k set where row[from + k] is unmarked, for k < count <= 16.
+inline uint32_t UnmarkedBits(const unsigned char* row, int from, int count)
+{
+    if (count == 16) {
+        Bytes16 v;
+        std::memcpy(&v, row + from, sizeof v);
+        return ByteBits(v == Bytes16{});
+    }
+    uint32_t bits = 0;
+    for (int k = 0; k < count; ++k)
+        bits |= uint32_t(row[from + k] == 0) << k;
+    return bits;
+}
+
+} // namespace
+
 // Fills the region buffer from the seed up to the marked cells. The fill
 // runs along rows, the way the buffer lies in memory: which cells it reaches
-// does not depend on the order it visits them in.
+// does not depend on the order it visits them in. A run is found and marked
+// sixteen cells at a time, and from the rows above and below it the first
+// cell of every unmarked stretch along it is taken up.
 void MTracer::FloodFill(MTracePoint seed)
 {
     int top = 0;
@@ -894,37 +1385,47 @@ void MTracer::FloodFill(MTracePoint seed)
         return;
     const int W = maskWidth, H = maskHeight;
     unsigned char* reg = region.Data();
+    // Pushes the first cell of each unmarked stretch of row y within
+    // [from, to).
+    auto takeUp = [&](int y, int from, int to) {
+        const unsigned char* row = reg + size_t(y) * size_t(W);
+        bool open = false;  // the cell before the stretch looked at was unmarked
+        for (int x = from; x < to; x += 16) {
+            const int count = std::min(16, to - x);
+            const uint32_t unmarked = UnmarkedBits(row, x, count);
+            uint32_t starts = unmarked & ~((unmarked << 1) | (open ? 1u : 0u));
+            while (starts) {
+                if (!push(x + std::countr_zero(starts), y))
+                    return false;
+                starts &= starts - 1;
+            }
+            open = (unmarked >> (count - 1)) & 1u;
+        }
+        return true;
+    };
     while (top > 0) {
         const MTracePoint p = stack_[--top];
         const int y = p.y;
-        unsigned char* row = reg + y * W;
-        int x = p.x;
-        if (row[x])
+        unsigned char* row = reg + size_t(y) * size_t(W);
+        if (row[p.x])
             continue;  // filled by another run since it was pushed
-        while (x > 0 && !row[x - 1])
-            --x;
-        bool upOpen = true, downOpen = true;
-        const int runStart = x;
-        for (; x < W && !row[x]; ++x) {
-            row[x] = 1;
-            if (y > 0) {
-                if (!row[x - W]) {
-                    if (upOpen && !push(x, y - 1))
-                        return;
-                    upOpen = false;
-                } else
-                    upOpen = true;
-            }
-            if (y + 1 < H) {
-                if (!row[x + W]) {
-                    if (downOpen && !push(x, y + 1))
-                        return;
-                    downOpen = false;
-                } else
-                    downOpen = true;
-            }
+        int start = p.x;
+        while (start >= 16 && UnmarkedBits(row, start - 16, 16) == 0xFFFFu)
+            start -= 16;
+        while (start > 0 && !row[start - 1])
+            --start;
+        int end = p.x + 1;
+        while (end + 16 <= W && UnmarkedBits(row, end, 16) == 0xFFFFu)
+            end += 16;
+        while (end < W && !row[end])
+            ++end;
+        if (spanCount_ >= spans_.Count() && !GrowList(spans_, spanCount_ + 1)) {
+            listsLost_ = true;
+            return;
         }
-        spans_[spanCount_++] = Span{y * W + runStart, x - runStart};
-        spanCellCount_ += x - runStart;
+        std::memset(row + start, 1, size_t(end - start));
+        spans_[spanCount_++] = Span{y * W + start, end - start};
+        if ((y > 0 && !takeUp(y - 1, start, end)) || (y + 1 < H && !takeUp(y + 1, start, end)))
+            return;
     }
 }

@@ -25,7 +25,9 @@ inline bool operator==(const MTracePoint& a, const MTracePoint& b)
     return a.x == b.x && a.y == b.y;
 }
 
-class MTracePolygon
+// A cache line each: while one thread simplifies a polygon, the tracing
+// thread adds points to the next one.
+class alignas(64) MTracePolygon
 {
 public:
     bool closed = false;
@@ -74,10 +76,10 @@ public:
     MVector<MTracePoint> seeds;
     int32_t seedCount = 0;
 
-    MTracer() = default;
+    MTracer();
     MTracer(const MTracer&) = delete;
     MTracer& operator=(const MTracer&) = delete;
-    ~MTracer() = default;
+    ~MTracer();
 
     bool LoadPicture(const MString& path);
     // The steps of LoadPicture after the file is read: reduction, mask and
@@ -93,21 +95,27 @@ public:
     int NextDirection(int j, int i, int dir) const;
     void FloodFill(MTracePoint seed);
 
-    // Cells of the region marked by the contour being traced (each once).
-    int RegionCellCount() const { return regionCount_ + spanCellCount_; }
+    // Contours are simplified on up to this many threads beside the one
+    // that traces (all joined before Trace returns).
+    static constexpr int SimplifyThreads = 2;
 
 private:
+    class Simplifiers;
+    // While Trace runs: where TraceContour hands its polygons to be
+    // simplified. Without it TraceContour simplifies them itself.
+    Simplifiers* simplifiers_ = nullptr;
+
     unsigned char Cell(int x, int y) const
     {
         return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
     }
-    bool MarkRegion(int index);
     bool AddSeed(int x, int y);
+    void ForgetRegion();
     MTracePolygon* NewPolygon();
     void TraceSmallMask();
 
-    // The region cells of a contour: the walk's one by one, the fill's as runs
-    // along rows (start index, length).
+    // The region cells of a contour: the walk's one by one (again each time
+    // the walk comes by), the fill's as runs along rows (start index, length).
     struct Span
     {
         int32_t start, length;
@@ -116,6 +124,18 @@ private:
     int32_t regionCount_ = 0;
     MVector<Span> spans_;
     int32_t spanCount_ = 0;
-    int32_t spanCellCount_ = 0;
     MVector<MTracePoint> stack_;    // the flood fill's work list
+    bool listsLost_ = false;        // a region list could not grow during the fill
+
+    // The search for the next contour while Trace runs: for a band of 64
+    // columns, one word a row whose bits say where a cell differs from its
+    // right neighbour. The search reads the words instead of the mask's
+    // columns; each contour brings the rows it changed up to date.
+    static constexpr int BandColumns = 64;
+    bool FindNextStartInBands();
+    void ComputeBandRows(int from, int to);
+    void MaskChanged(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    MVector<uint64_t> bandRows_;  // empty: the plain search
+    int32_t band_ = -1;           // the band the words hold, -1 none
+
 };

@@ -10,12 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFont>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -95,22 +93,6 @@ struct Picture
     int rings;  // expected of both; 0: not compared (letters)
 };
 
-MImage Letters()
-{
-    QImage drawn(900, 320, QImage::Format_ARGB32);
-    drawn.fill(Qt::transparent);
-    QPainter painter(&drawn);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QFont font;
-    font.setPixelSize(240);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(drawn.rect(), Qt::AlignCenter, QStringLiteral("Qx&8"));
-    painter.end();
-    return FromQImage(drawn);
-}
-
 TEST(MTracerPotraceTest, AreasAgreeWithPotrace)
 {
     const QString found = QStandardPaths::findExecutable("potrace");
@@ -127,7 +109,7 @@ TEST(MTracerPotraceTest, AreasAgreeWithPotrace)
              });
          },
          2},
-        {"letters", Letters, 0},
+        {"letters", [] { return Letters(); }, 0},
     };
     const std::string folder = MakeTestFolder("potrace");
     for (const Picture& p : pictures) {

@@ -2,6 +2,7 @@
 
 #include "common/MGeometry.h"
 #include "common/pictures/MImage.h"
+#include "tests/common/tracing/PlainTracer.h"
 #include "tests/common/tracing/TracePictures.h"
 #include "tests/support/FakePlatform.h"
 
@@ -12,6 +13,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -123,39 +125,6 @@ TEST(MTracePolygonTest, SimplifyRemovesWindowsCloseToTheirChord)
     EXPECT_FALSE(tiny.Simplify(2, 4.0f));
 }
 
-// The simplification rule as written: a full scan per call, the plain
-// distance operation, removal only of interiors that do not wrap.
-bool PlainSimplify(std::vector<MTracePoint>& p, int window, float t)
-{
-    const int n = int(p.size());
-    if (n <= 2)
-        return false;
-    auto at = [&](int k) { return MPoint2{float(p[size_t(k % n)].x), float(p[size_t(k % n)].y)}; };
-    for (int i = 1; i <= n; ++i) {
-        MPoint2 a = at(i - 1), b = at(i - 1 + window);
-        float sum = 0.0f;
-        bool pass = true;
-        for (int k = 0; k <= window - 2 && pass; ++k) {
-            if (sum >= float(window - 1) * t) {
-                pass = false;
-                break;
-            }
-            float d = DistanceToLineSquared2(a, b, at(i + ((window - 1) / 2 + k) % (window - 1)));
-            if (d > 2.0f * t)
-                pass = false;
-            sum += d;
-        }
-        if (!pass || sum >= float(window - 1) * t)
-            continue;
-        int first = i % n, last = (i + window - 2) % n;
-        if (first <= last && first != 0 && window - 1 < n) {
-            p.erase(p.begin() + first, p.begin() + last + 1);
-            return true;
-        }
-    }
-    return false;
-}
-
 // The simplification of SimplifyAll and of the plain rule, side by side.
 void ExpectSameSimplification(const std::vector<MTracePoint>& pts, float t)
 {
@@ -163,9 +132,7 @@ void ExpectSameSimplification(const std::vector<MTracePoint>& pts, float t)
     const int widest = std::min(int(pts.size()) / 4, 500);
     fast.SimplifyAll(widest, t);
     std::vector<MTracePoint> plain = pts;
-    for (int window = widest; window >= 2; --window)
-        while (PlainSimplify(plain, window, t)) {
-        }
+    PlainSimplifyAll(plain, widest, t);
     ASSERT_LT(fast.pointCount, int(pts.size()));
     std::vector<std::pair<int, int>> expected;
     for (const MTracePoint& q : plain)
@@ -555,6 +522,111 @@ TEST(MTracerTest, ManyBlobsLeaveAnEmptyMaskAndMatchThePixels)
         for (int x = 0; x < w; ++x)
             pixels += opaque(x, y);
     EXPECT_NEAR(double(EvenOddPixels(Rings(t), w, h)), double(pixels), pixels * 0.01);
+}
+
+// The whole contour follower against its rules as written (PlainTracer):
+// the same polygons, point for point and in the same order, and the same
+// mask left behind, on pictures that reach every part of the rules: many
+// small contours, holes and islands nested several deep, corners where
+// regions touch, hairlines, long straight sides, curves, the picture's
+// border and its far corner, widths on both sides of a word of cells.
+TEST(MTracerTest, TraceGivesThePolygonsOfThePlainRules)
+{
+    auto noise = [](unsigned seed, unsigned density) {
+        return [state = seed, density](int, int) mutable {
+            state = state * 214013u + 2531011u;
+            return ((state >> 16) % 10) < density;
+        };
+    };
+    auto blobs = [](double scale) {
+        return [scale](int x, int y) {
+            const double fx = x * scale, fy = y * scale;
+            double v = std::sin(fx * 0.031) * std::cos(fy * 0.027) + 0.6 * std::sin((fx + 2 * fy) * 0.019 + 1.3) +
+                       0.4 * std::cos((3 * fx - fy) * 0.023) + 0.15 * std::sin(0.21 * fx - 0.17 * fy);
+            return v > 0.15;
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        std::function<bool(int, int)> opaque;  // empty: `picture`
+        uint32_t quality;
+        std::function<MImage()> picture;
+    };
+    const Case cases[] = {
+        {"sparse noise", 97, 61, noise(3, 3), 2, {}},
+        {"half noise", 130, 200, noise(5, 5), 0, {}},
+        {"dense noise", 65, 129, noise(9, 7), 1, {}},
+        {"noise, 64 wide", 64, 70, noise(13, 5), 3, {}},
+        {"blobs", 600, 500, blobs(1.0), 2, {}},
+        {"fine blobs", 333, 257, blobs(3.0), 1, {}},
+        {"nested rings",
+         420,
+         400,
+         [](int x, int y) {
+             const double r = std::hypot(x + 0.5 - 210, y + 0.5 - 200);
+             return r < 190 && int(r / 23) % 2 == 0;
+         },
+         2,
+         {}},
+        {"corner-touching blocks", 200, 150, [](int x, int y) { return (x / 3 + y / 3) % 2 == 0 && x > 5 && y > 5; }, 2, {}},
+        {"pixel checkerboard", 80, 80, [](int x, int y) { return (x + y) % 2 == 0; }, 2, {}},
+        {"hairlines and a spiral",
+         300,
+         300,
+         [](int x, int y) {
+             const double a = std::atan2(y - 150.0, x - 150.0), r = std::hypot(x - 150.0, y - 150.0);
+             const double turn = std::fmod(r - a * 12.0 / 3.14159265358979 + 240.0, 24.0);
+             return (turn < 2.5 && r < 140) || x == y || x == 299 - y / 2 || (y == 20 && x > 10 && x < 290);
+         },
+         2,
+         {}},
+        {"rectangles to the border",
+         257,
+         190,
+         [](int x, int y) {
+             return (y < 40) || (x >= 200 && y > 100) || (x > 30 && x < 120 && y > 60 && y < 170 && !(x > 50 && x < 100 && y > 80 && y < 150)) ||
+                    (x > 60 && x < 90 && y > 100 && y < 130);
+         },
+         0,
+         {}},
+        {"dumbbell",
+         700,
+         520,
+         [](int x, int y) {
+             return (x >= 10 && x < 510 && y >= 10 && y < 510) || (x >= 510 && x < 530 && y == 260) ||
+                    (x >= 530 && x < 690 && y >= 180 && y < 340);
+         },
+         2,
+         {}},
+        {"letters", 0, 0, {}, 2, [] { return Letters(); }},
+        {"far corner", 2048, 90, blobs(2.0), 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MImage picture = c.picture ? c.picture() : MaskPicture(c.w, c.h, c.opaque);
+        ASSERT_TRUE(picture.IsValid());
+        const PlainTracer plain(picture, c.quality);
+        MTracer t;
+        TracePicture(t, std::move(picture), c.quality);
+        std::vector<std::vector<std::pair<int, int>>> ours, theirs;
+        for (int k = 0; k < t.polygonCount; ++k)
+            if (const MTracePolygon* p = t.polygons[k].get()) {
+                EXPECT_TRUE(p->closed);
+                ours.push_back(Points(*p));
+            }
+        for (const PlainPolygon& p : plain.polygons) {
+            theirs.emplace_back();
+            for (const MTracePoint& q : p.points)
+                theirs.back().push_back({q.x, q.y});
+        }
+        EXPECT_GT(theirs.size(), 0u);
+        EXPECT_EQ(ours.size(), theirs.size());
+        EXPECT_TRUE(ours == theirs);
+        ASSERT_EQ(t.mask.Count(), int(plain.mask.size()));
+        EXPECT_TRUE(std::equal(plain.mask.begin(), plain.mask.end(), t.mask.begin()));
+    }
 }
 
 TEST(MTracerTest, UnreadablePictureLoadsNothing)

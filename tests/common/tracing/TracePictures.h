@@ -5,7 +5,9 @@
 #include "common/pictures/MImage.h"
 #include "common/tracing/MTracer.h"
 
+#include <QFont>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +42,23 @@ inline MImage FromQImage(const QImage& source)
     for (int y = 0; y < argb.height(); ++y)
         std::memcpy(p.PixelAddress(0, y), argb.constScanLine(y), size_t(argb.width()) * 4);
     return p;
+}
+
+// Bold antialiased text, w x h: curved outlines with holes and islands.
+inline MImage Letters(int w = 900, int h = 320, int pixels = 240, const char* text = "Qx&8")
+{
+    QImage drawn(w, h, QImage::Format_ARGB32);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(drawn.rect(), Qt::AlignCenter, QString::fromUtf8(text));
+    painter.end();
+    return FromQImage(drawn);
 }
 
 inline bool InDisc(int x, int y, double cx, double cy, double r)
