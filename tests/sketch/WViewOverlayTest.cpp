@@ -253,8 +253,9 @@ TEST_F(ViewOverlayTest, GizmoLettersNeverRunIntoTheViewName)
             }
             // Where nothing reaches down (a view wide enough for the gizmo to
             // stand above the name), the name keeps its place.
-            if (angles.y != half && width >= 1000.0f)
+            if (angles.y != half && width >= 1000.0f) {
                 EXPECT_EQ(name.left, int(0.08f * width));
+            }
         }
     }
 }
