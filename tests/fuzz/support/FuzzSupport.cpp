@@ -62,15 +62,16 @@ public:
 
 const std::string& ScratchFolder()
 {
-    static const std::string folder = [] {
-        std::string f = MakeScratchFolder();
+    // Never destroyed: the removal at exit runs after static destructors.
+    static const std::string* folder = [] {
+        auto* f = new std::string(MakeScratchFolder());
         std::atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(ScratchFolder(), ec);
         });
         return f;
     }();
-    return folder;
+    return *folder;
 }
 
 std::string ScratchPath(const std::string& name)

@@ -8,22 +8,26 @@
 #include "sketch/WSettings.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace {
 
-void AddRect(std::u16string& s, const MScreenRect& r)
+void AddNumbers(std::u16string& s, std::initializer_list<int> values)
 {
-    for (int v : {r.left, r.top, r.right, r.bottom})
-        s += MString::FromUtf8(std::to_string(v)).View(), s += u' ';
+    for (int v : values)
+        s += MString::FromUtf8(std::to_string(v) + " ").View();
 }
 
 // Every field the file holds, as one text.
 std::u16string Fields(const WSettings& s)
 {
     std::u16string t;
-    for (const MScreenRect* r : {&s.WindowRect, &s.WindowRect_Info, &s.WindowRect_Element, &s.WindowRect_Mode})
-        AddRect(t, *r);
+    const MScreenRect& r = s.WindowRect;
+    AddNumbers(t, {r.left, r.top, r.right, r.bottom});
+    // The tool windows keep their own size: only their corner is theirs.
+    for (const MScreenRect* w : {&s.WindowRect_Info, &s.WindowRect_Element, &s.WindowRect_Mode})
+        AddNumbers(t, {w->left, w->top});
     for (bool b : {s.ShowWindow_Point, s.ShowWindow_Element, s.ShowWindow_Mode, s.SaveSolid, s.SaveRoll, s.UseGrid,
                    s.ShowHelpTexts})
         t += b ? u'Y' : u'N';
