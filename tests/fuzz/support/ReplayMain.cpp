@@ -7,14 +7,18 @@
 //   fuzz_replay_<target> --run-seeds    makes the seeds and runs each once
 //
 // A broken invariant or a sanitizer report ends the program with an error,
-// after the name of the input on stderr.
+// after the name of the input on stderr; so does an input whose reading
+// makes the process's peak memory pass QX_REPLAY_MAX_MB (default 1024): no
+// regression input is large enough to need that much.
 
 #include "tests/fuzz/support/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,13 @@ int WriteSeeds(const std::string& dir)
     return seeds.empty() ? 1 : 0;
 }
 
+long PeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void Run(const fs::path& file)
 {
     std::fprintf(stderr, "replaying %s\n", file.c_str());
@@ -45,6 +56,10 @@ void Run(const fs::path& file)
     // A copy of exactly the input's size, so a read past its end is seen.
     std::vector<uint8_t> data(bytes.begin(), bytes.end());
     LLVMFuzzerTestOneInput(data.data(), data.size());
+    const char* limit = std::getenv("QX_REPLAY_MAX_MB");
+    const long maxKb = (limit && *limit ? std::atol(limit) : 1024) * 1024;
+    if (PeakKb() > maxKb)
+        qxfuzz::Fail("memory out of proportion to the input", std::to_string(PeakKb() / 1024) + " MB at the peak");
 }
 
 int RunSeeds()
