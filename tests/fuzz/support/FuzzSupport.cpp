@@ -7,6 +7,7 @@
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 #include "sketch/WUndoHistory.h"
+#include "tests/support/FakePlatform.h"
 
 #include <cmath>
 #include <cstdio>
@@ -30,33 +31,6 @@ std::string MakeScratchFolder()
     }
     return pattern;
 }
-
-class QuietPlatform final : public MPlatform
-{
-public:
-    void DebugOutput(const MString&) override {}
-    int ShowMessage(const MString&, MessageStyle style) override
-    {
-        return style == MessageStyle::Question ? AnswerCancel : AnswerOk;
-    }
-    void ShowErrorNotModal(const MString&) override {}
-    bool IsKeyDown(ModifierKey) override { return false; }
-    void GetCursorPos(int& x, int& y) override { x = y = 0; }
-    bool SetCursorPos(int, int) override { return false; }
-    uint32_t TimeMs() override { return 1000; }
-    int RunTimeRand() override { return 7; }
-    MFileDialogAnswer FileDialog(const MFileDialogRequest&) override { return {}; }
-    bool PickColour(uint32_t&) override { return false; }
-    int RunProgram(const MString&, const std::vector<MString>&) override { return -1; }
-    bool OpenUrl(const MString&) override { return false; }
-    MScreenRect VirtualScreen() override { return {0, 0, 1920, 1080}; }
-    MScreenRect WorkArea() override { return {0, 0, 1920, 1040}; }
-    uint32_t ButtonFaceColour() override { return 0xF0F0F0; }
-    MString ProgramFolder() override { return MString::FromUtf8(qxfuzz::ProgramFolder()); }
-    MString AppDataFolder() override { return ScratchMString("appdata"); }
-    MString DocumentsFolder() override { return ScratchMString("documents"); }
-    MScreenRect PrimaryScreen() override { return {0, 0, 1920, 1080}; }
-};
 
 } // namespace
 
@@ -131,11 +105,15 @@ void InstallPlatform()
         std::filesystem::create_directories(ProgramFolder() + "/Media/Pictures", ec);
         std::filesystem::create_directories(ScratchPath("appdata"), ec);
         std::filesystem::create_directories(ScratchPath("documents"), ec);
-        static QuietPlatform platform;
-        SetPlatform(&platform);
+        FakePlatform& platform = FakePlatform::Get();
+        platform.programFolder = MString::FromUtf8(ProgramFolder());
+        platform.appDataFolder = ScratchMString("appdata");
+        platform.documentsFolder = ScratchMString("documents");
         return true;
     }();
     (void)installed;
+    // What the readers said about the last input is of no use to the next.
+    FakePlatform::Get().Clear();
 }
 
 void Fail(const char* what, const std::string& detail)
@@ -206,3 +184,10 @@ WSketch& SharedSketch()
 }
 
 } // namespace qxfuzz
+
+// The platform double's folders lie in the temporary folder of the test
+// main; here that is the scratch folder.
+const std::string& TestTempFolder()
+{
+    return qxfuzz::ScratchFolder();
+}

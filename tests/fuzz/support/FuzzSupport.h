@@ -50,9 +50,10 @@ inline bool WriteBytes(const std::string& path, const std::string& bytes)
 // The whole file; empty when it cannot be read.
 std::string ReadBytes(const std::string& path);
 
-// Installs (once) the quiet platform: no box is shown, no program is run,
-// the screen is 1920 x 1080, and the program, application-data and
-// documents folders lie in the scratch folder.
+// Installs (once) the tests' platform double, whose program,
+// application-data and documents folders lie in the scratch folder (no box
+// is shown, no program is run), and forgets what it has recorded. Called
+// before every input.
 void InstallPlatform();
 // The program folder of that platform (its Media/Pictures folder exists).
 std::string ProgramFolder();

@@ -58,6 +58,7 @@ std::string SettingsFile()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = SettingsFile();
+    qxfuzz::InstallPlatform();
     if (path.empty() || !qxfuzz::WriteBytes(path, data, size))
         return 0;
     std::u16string first;

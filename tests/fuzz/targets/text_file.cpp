@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string input = qxfuzz::ScratchPath("input.txt");
     static const std::string copy = qxfuzz::ScratchPath("copy.txt");
+    qxfuzz::InstallPlatform();
     if (!qxfuzz::WriteBytes(input, data, size))
         return 0;
     const MString path = MString::FromUtf8(input);
