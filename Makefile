@@ -33,3 +33,22 @@ install: build
 .PHONY: package
 package: build
 	cmake --build $(BUILD) --target package
+
+# `make fuzz`: the fuzz configuration (clang, libFuzzer) in build-fuzz/, every
+# target for FUZZ_SECONDS (default 60) in parallel; not part of `make test`.
+FUZZ_SECONDS ?= 60
+.PHONY: fuzz
+fuzz:
+	@scripts/install-deps fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) scripts/fuzz
+
+# `make test-asan`: every test under AddressSanitizer, UndefinedBehaviorSanitizer
+# and LeakSanitizer (build-asan/); `make test-tsan`: the tests that run threads
+# of ours under ThreadSanitizer (build-tsan/). Any report fails.
+.PHONY: test-asan test-tsan
+test-asan:
+	@scripts/install-deps
+	@JOBS=$(JOBS) scripts/test-sanitized asan
+test-tsan:
+	@scripts/install-deps
+	@JOBS=$(JOBS) scripts/test-sanitized tsan

@@ -3,41 +3,14 @@
 // without preload, tokens, decoded lines, whole texts). A crash, a sanitizer
 // report or a broken round trip stops the run with the input that caused it.
 
+#include "tests/fuzz/support/FuzzSupport.h"
+
 #include "common/MTextFile.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-// A file of this process under TMPDIR (or /dev/shm, which keeps the many
-// writes of a run off the disk).
-std::string ScratchPath(const char* name)
-{
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = dir && *dir ? dir : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
-    return base + "/qx-fuzz-" + std::to_string(getpid()) + "-" + name;
-}
-
-bool WriteFile(const std::string& path, const uint8_t* data, size_t size)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    while (size > 0) {
-        ssize_t done = write(fd, data, size);
-        if (done <= 0) {
-            close(fd);
-            return false;
-        }
-        data += done;
-        size -= size_t(done);
-    }
-    return close(fd) == 0;
-}
 
 void ReadLines(const MString& path, bool preload)
 {
@@ -65,16 +38,10 @@ void ReadLines(const MString& path, bool preload)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string input = ScratchPath("input.txt");
-    static const std::string copy = ScratchPath("copy.txt");
-    static const bool cleanup = [] {
-        return std::atexit([] {
-                   unlink(input.c_str());
-                   unlink(copy.c_str());
-               }) == 0;
-    }();
-    (void)cleanup;
-    if (!WriteFile(input, data, size))
+    static const std::string input = qxfuzz::ScratchPath("input.txt");
+    static const std::string copy = qxfuzz::ScratchPath("copy.txt");
+    qxfuzz::InstallPlatform();
+    if (!qxfuzz::WriteBytes(input, data, size))
         return 0;
     const MString path = MString::FromUtf8(input);
     ReadLines(path, false);
@@ -85,7 +52,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!text.IsEmpty()) {
         const MString copyPath = MString::FromUtf8(copy);
         if (SaveTextFile(text, copyPath, EncodingUtf16LE) && LoadTextFile(copyPath) != text)
-            __builtin_trap();
+            qxfuzz::Fail("a text saved as UTF-16LE loads back changed");
     }
     return 0;
+}
+
+void FuzzSeeds(std::vector<qxfuzz::Seed>& seeds)
+{
+    // Fields, quotes, escapes and every line end, in every encoding.
+    const MString text = MString::FromUtf8("Key\tvalue \"quoted field\" Y N\r\nLine<NEW LINE>two<br />&#34;\n"
+                                           "\r\xc3\xa9\xe5\x9b\xbe\t\t-12.5e3\r\n");
+    int n = 0;
+    for (TextEncoding e : {Encoding8Bit, EncodingUtf16LE, EncodingUtf16BE, EncodingUtf8}) {
+        const std::string name = "text" + std::to_string(n++) + ".txt";
+        const std::string path = qxfuzz::ScratchPath(name);
+        // 8-bit cannot hold the letters above U+00FF: that seed keeps the rest.
+        if (SaveTextFile(e == Encoding8Bit ? MString::FromUtf8("Key\tvalue \"quoted\" Y<NEW LINE>\r\n") : text,
+                         MString::FromUtf8(path), e))
+            seeds.push_back({name, qxfuzz::ReadBytes(path)});
+    }
 }
