@@ -235,7 +235,9 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     return true;
 }
 
-bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
+namespace {
+
+void TameSketch(WSketch& sketch)
 {
     for (int32_t i = 0; i < sketch.PointCount; ++i) {
         WSketchPoint& p = sketch.Points[i];
@@ -244,6 +246,13 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
         p.HandleOut = Tamed(p.HandleOut);
         p.Roll = Tamed(p.Roll);
     }
+}
+
+} // namespace
+
+bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
+{
+    TameSketch(sketch);
     for (int32_t i = 0; i < sketch.PointCount; ++i) {
         WSketchPoint& p = sketch.Points[i];
         if (p.Kind != Move)
@@ -264,7 +273,12 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
         p.Align = double(dot) > 0.9 ? 1 : 0;
     }
     sketch.CentreAndNormalize(centre, normalize);
+    // Sizing scales by the extent of the curves, which a far-out handle does
+    // not reach: a handle can come out of it beyond the limit again, and
+    // the clean-up's products of such coordinates beyond the floats.
+    TameSketch(sketch);
     sketch.Cleanup();
+    TameSketch(sketch);
     sketch.Modified = 0;
     if (sketch.PointCount > 1)
         RestartUndo(sketch);

@@ -302,6 +302,9 @@ TEST_F(SketchImportTest, NoFileNumberBecomesAnInfinityInTheSketch)
         {"Far.eps", "%%Glimmerquay Centre N\n%%Glimmerquay Scale N\n0 0 moveto\n"
                     "3e38 3e38 -3e38 -3e38 3e38 0 curveto\n-3e38 0 lineto\n"},
         {"FarCentred.eps", "0 0 moveto\n3e38 3e38 -3e38 -3e38 3e38 0 curveto\n-3e38 -3e38 lineto\n"},
+        // Sized by a curve only 8 wide while a handle lies 1e37 away: the
+        // sizing carries the handle past the floats.
+        {"FarHandle.eps", "% 3e38 m\r2 4 c 8 4 c c"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
