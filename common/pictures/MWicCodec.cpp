@@ -12,6 +12,7 @@
 #include <libheif/heif.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -192,13 +193,28 @@ uint64_t JpegLeastBytes(QFile& file)
     }
 }
 
+// The fewest bytes of a BMP of this many pixels. Run-length coding packs
+// the most pixels into a byte: a delta escape skips up to 255 x 255 pixels
+// in four bytes, so no encoder fits more than about 16256 pixels a byte.
+// Qt reports a top-down BMP with a negative height.
+uint64_t BmpLeastBytes(const QSize& size)
+{
+    const uint64_t width = uint64_t(std::abs(int64_t(size.width())));
+    const uint64_t height = uint64_t(std::abs(int64_t(size.height())));
+    return width * height / 16256;
+}
+
 // Whether the file is large enough for what its header claims.
-bool DataCanHold(const MString& path, const QByteArray& format)
+bool DataCanHold(const MString& path, const QByteArray& format, const QSize& size)
 {
     QFile file(ToQString(path));
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const uint64_t least = format == "jpeg" ? JpegLeastBytes(file) : 0;
+    uint64_t least = 0;
+    if (format == "jpeg")
+        least = JpegLeastBytes(file);
+    else if (format == "bmp")
+        least = BmpLeastBytes(size);
     return uint64_t(file.size()) >= least;
 }
 
@@ -260,11 +276,12 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     const QByteArray format = reader.format();
     frameCount_ = std::max(reader.imageCount(), 1);
     const QSize size = reader.size();
-    if (size.isValid() && !FitsCaps(size.width(), size.height(), 4))
+    // (A top-down BMP comes with a negative height: its size still counts.)
+    if ((size.width() != 0 || size.height() != 0) && !FitsCaps(std::abs(int64_t(size.width())), std::abs(int64_t(size.height())), 4))
         return false;
     // A header claiming far more pixels than its data can hold is refused
     // before any buffer is made for them.
-    if (!DataCanHold(path, format))
+    if (!DataCanHold(path, format, size))
         return false;
     // Files of several frames without GIF metadata keep the defaults.
     delay_ = frameCount_ > 1 ? 100 : 0;

@@ -230,6 +230,18 @@ TEST(PictureDataBoundsTest, JpegWhoseHeaderClaimsTooMuchGetsNoBuffer)
     EXPECT_LT(peak.Rise(), 32 * MB);
 }
 
+TEST(PictureDataBoundsTest, BmpWhoseHeaderClaimsTooMuchGetsNoBuffer)
+{
+    // 30 bytes that Qt reads as a top-down picture of 13904 x 16630 (a
+    // negative height, 925 MB of pixels): no coding holds that in 30 bytes.
+    const Bytes bmp = {0x42, 0x4d, 0x66, 0x00, 0x00, 0x00, 0x02, 0x04, 0x00, 0x00, 0x00, 0x9f, 0x00, 0xff, 0xff,
+                       0x01, 0x00, 0x18, 0x50, 0x36, 0x0a, 0xbf, 0x01, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x78};
+    PeakMemory peak;
+    EXPECT_FALSE(MImage(PathOf(WriteFile("claim.bmp", bmp))).IsValid());
+    ::testing::Test::RecordProperty("peak_rise", std::to_string(peak.Rise()));
+    EXPECT_LT(peak.Rise(), 32 * MB);
+}
+
 TEST(PictureDataBoundsTest, DataThatEndsEarlyIsRefused)
 {
     // Decoders that fill in what is missing report success; such files are
