@@ -264,18 +264,31 @@ TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
             QThread::msleep(300);
         }
         // FILE is the first menu, just above the view; Exit its last item.
-        tool({QStringLiteral("mousemove"), QString::number(left + 20), QString::number(top - 12), QStringLiteral("click"),
-              QStringLiteral("1")});
-        QThread::msleep(500);
-        tool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        auto chooseExit = [&](int pause) {
+            tool({QStringLiteral("mousemove"), QString::number(left + 20), QString::number(top - 12),
+                  QStringLiteral("click"), QStringLiteral("1")});
+            QThread::msleep(pause);
+            tool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
+        };
+        chooseExit(500);
+        bool ended = false;
         if (draw) {
             // The save prompt, captioned with the product name alone.
             EXPECT_FALSE(find(QStringLiteral("^Quandorexis$")).isEmpty());
             QThread::msleep(300);
             tool({QStringLiteral("key"), QStringLiteral("alt+n")});
+        } else {
+            // A slow machine (a sanitizer build under load) may open the
+            // menu after the keys were sent: close whatever is open and
+            // choose again, each time waiting longer for the menu.
+            for (int attempt = 1; attempt <= 3 && !(ended = program.waitForFinished(3000)); ++attempt) {
+                tool({QStringLiteral("key"), QStringLiteral("Escape")});
+                QThread::msleep(300);
+                chooseExit(500 * (attempt + 1));
+            }
         }
         // The run ends by itself (the guard only stops a test that would hang).
-        const bool ended = program.waitForFinished(15000);
+        ended = ended || program.waitForFinished(15000);
         EXPECT_TRUE(ended) << "the program kept running after Exit";
         if (!ended) {
             program.kill();
