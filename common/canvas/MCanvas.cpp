@@ -526,23 +526,19 @@ void MCanvas::FillRect(const MRect& rect, MColour colour)
 
 void MCanvas::DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, bool map)
 {
-    if (!valid_ || radius <= 0)
-        return;
-    double cx = centre.x, cy = centre.y;
-    float r = float(radius), sw = strokeWidth;
-    if (map) {
-        cx = MapX(centre.x);
-        cy = MapY(centre.y);
-        r = float(Truncate(float(radius) * scale_));
-        sw = strokeWidth * scale_;
-    }
-    if (!SetColour(colour) || !Drawing())
-        return;
-    DrawShape(MCanvasShape{true, fill, r, sw, 0.0f, colour.Value()}, cx, cy);
+    // The radius is tested before it is mapped.
+    if (radius > 0)
+        DrawMappedShape(true, centre, radius, colour, fill, strokeWidth, 0.0f, map);
 }
 
 void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,
                          bool map)
+{
+    DrawMappedShape(false, centre, radius, colour, fill, strokeWidth, startAngle, map);
+}
+
+void MCanvas::DrawMappedShape(bool circle, MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
+                              float startAngle, bool map)
 {
     if (!valid_)
         return;
@@ -556,7 +552,7 @@ void MCanvas::DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, 
     }
     if (!SetColour(colour) || !Drawing())
         return;
-    DrawShape(MCanvasShape{false, fill, r, sw, startAngle, colour.Value()}, cx, cy);
+    DrawShape(MCanvasShape{circle, fill, r, sw, startAngle, colour.Value()}, cx, cy);
 }
 
 void MCanvas::DrawShape(const MCanvasShape& shape, double cx, double cy)

@@ -166,6 +166,10 @@ private:
     MRect MapTruncated(const MRect& r) const;
     void MakeStrokeStyle();
     void DrawShape(const MCanvasShape& shape, double cx, double cy);
+    // A circle or a marker at a point, mapped by the canvas's own rule when
+    // map is set.
+    void DrawMappedShape(bool circle, MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
+                         float startAngle, bool map);
     bool Drawing() const { return valid_ && painter_.isActive(); }
 
     bool valid_ = false;
