@@ -6,10 +6,12 @@
 #include "files/EpsReader.h"
 #include "sketch/WElement.h"
 #include "sketch/WElementType.h"
+#include "sketch/WNotify.h"
 #include "sketch/WSettings.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -124,8 +126,40 @@ float Field(const MTextFile& file, int n)
     return EpsNumber(file.GetRawToken(n));
 }
 
+// An element file is built line by line through the same calls the Element
+// window makes: each appends, records an undo step and fits the view. None
+// of the states in between is one to go back to or look at, and recording
+// or fitting each of them costs the whole sketch again, so a long file took
+// time that grew with the square of its length. While the lines are read the
+// history is set aside and the view is left alone; the open records the
+// finished sketch once and fits the view to it.
+class QuietBuild
+{
+public:
+    explicit QuietBuild(WSketch& sketch)
+        : sketch_(sketch), history_(std::exchange(sketch.Undo, nullptr)), hooks_(WNotify::Install({}))
+    {
+        WNotify::Hooks quiet = hooks_;
+        quiet.FitSketch = nullptr;
+        WNotify::Install(std::move(quiet));
+    }
+    ~QuietBuild()
+    {
+        WNotify::Install(std::move(hooks_));
+        sketch_.Undo = history_;
+    }
+    QuietBuild(const QuietBuild&) = delete;
+    QuietBuild& operator=(const QuietBuild&) = delete;
+
+private:
+    WSketch& sketch_;
+    WUndoHistory* history_;
+    WNotify::Hooks hooks_;
+};
+
 bool ReadElementFileInto(WSketch& sketch, const MString& path)
 {
+    QuietBuild quiet(sketch);
     if (Settings) {
         Settings->SaveCentre = false;
         Settings->SaveNormalizeSize = false;

@@ -73,7 +73,16 @@ bool WSketch::GrowBy(int32_t n)
 {
     if (n <= 0)
         return true;
-    return GrowTo(Points, int64_t(Points.Count()) + n);
+    const int32_t capacity = Points.Count();
+    const int64_t needed = int64_t(PointCount) + n;
+    if (needed <= capacity)
+        return true;
+    // By half the array at least: appending element after element copies
+    // the points a few times over instead of once for every append.
+    int64_t grown = capacity + std::max<int64_t>(needed - capacity, capacity / 2);
+    if (needed <= INT32_MAX)
+        grown = std::min<int64_t>(grown, INT32_MAX);
+    return GrowTo(Points, grown);
 }
 
 int32_t WSketch::CurveStart(int32_t i) const

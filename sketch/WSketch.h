@@ -99,8 +99,9 @@ public:
     // Room for at least needed points: when short, the array grows to
     // capacity + max(1000, shortfall). The points are kept when that fails.
     bool EnsureCapacity(int32_t needed);
-    // Always grows the array by n slots (appending paths that add a known
-    // number of points). The points are kept when that fails.
+    // Room for n more points (appending paths that add a known number of
+    // points): when short, the array grows by the shortfall or by half its
+    // capacity, whichever is more. The points are kept when that fails.
     bool GrowBy(int32_t n);
 
     int32_t PointCount = 0;

@@ -2,6 +2,7 @@
 
 #include "files/SketchEps.h"
 #include "sketch/WElement.h"
+#include "sketch/WNotify.h"
 #include "sketch/WSettings.h"
 #include "tests/sketch/SketchFixture.h"
 
@@ -369,6 +370,32 @@ TEST_F(SketchImportTest, CloseJoinsTheLastTrackToItsOwnStart)
     EXPECT_NE(sketch.Points[last].Kind, Move);
     // The first track is left as it was: its own ends do not meet.
     EXPECT_EQ(sketch.ClosingTwin(0), -1);
+}
+
+TEST_F(SketchImportTest, ALongElementFileIsBuiltWithoutRecordingOrFittingEachLine)
+{
+    int fits = 0;
+    WNotify::Hooks hooks = WNotify::Install({});
+    hooks.FitSketch = [&] { ++fits; };
+    WNotify::Install(hooks);
+
+    std::string text = "Quandorexis\nMove 0 0 0 0\n";
+    for (int i = 0; i < 2000; ++i)
+        text += i % 2 ? "Element \"Straight line\" 10\n" : "Element Turn 90 30 0 0\n";
+    ASSERT_TRUE(LoadText("Long.qs", text));
+    EXPECT_GT(sketch.PointCount, 2000);
+    ExpectImportedSketchIsClean();
+    EXPECT_EQ(fits, 0);
+    // A refresh or two for the finished sketch, not three for every line.
+    EXPECT_LT(refreshes.size(), 10u);
+
+    // The shell's hooks and the history are back in place afterwards.
+    WNotify::FitSketch();
+    EXPECT_EQ(fits, 1);
+    EXPECT_EQ(sketch.Undo, &history);
+    element.AddElement(0, 40, 0, 0, 0);
+    EXPECT_EQ(fits, 2);
+    EXPECT_GT(history.UndoLevels, 1);
 }
 
 TEST_F(SketchImportTest, FinishSketchImportCompletesHandlesAndRestartsTheHistory)

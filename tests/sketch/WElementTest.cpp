@@ -738,6 +738,7 @@ TEST_F(ElementTest, TurnsOfMoreThanTheElementBoundAreRefusedWithoutMemory)
 TEST_F(ElementTest, ArrayThatCannotGrowKeepsTheLeadInOnly)
 {
     Load({LocalStart()});
+    sketch.Points.SetSize(1); // full, so the element's points must grow it
     // The element list and the lead-in's snapshot get their memory, the
     // sketch's growth does not.
     MMemory::FailAfter(2);

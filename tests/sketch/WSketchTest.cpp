@@ -416,20 +416,45 @@ TEST_F(SketchTest, AppendLinePoint)
     EXPECT_EQ(history.UndoLevels, 1); // no record
 }
 
-TEST_F(SketchTest, AppendPointsAlwaysGrowsAndRecords)
+TEST_F(SketchTest, AppendPointsGrowsOnlyWhenShortAndRecords)
 {
     WSketchPoint stroke[] = {Pt(Move, 0, 0), Pt(Curve, 5, 5)};
     ASSERT_TRUE(sketch.AppendPoints(stroke, 2));
-    const int32_t capacity = sketch.Points.Count();
-    EXPECT_EQ(capacity, 2);
+    EXPECT_EQ(sketch.Points.Count(), 2);
     ASSERT_TRUE(sketch.AppendPoints(stroke, 2));
-    EXPECT_EQ(sketch.Points.Count(), capacity + 2);
     EXPECT_EQ(sketch.PointCount, 4);
     EXPECT_EQ(history.UndoLevels, 3);
     EXPECT_EQ(sketch.Modified, 1);
     EXPECT_FALSE(sketch.AppendPoints(stroke, 0));
     EXPECT_FALSE(sketch.AppendPoints(nullptr, 2));
     EXPECT_EQ(sketch.PointCount, 4);
+
+    // With room to spare the array stays as it is.
+    ASSERT_TRUE(sketch.EnsureCapacity(2000));
+    const int32_t capacity = sketch.Points.Count();
+    ASSERT_TRUE(sketch.AppendPoints(stroke, 2));
+    EXPECT_EQ(sketch.Points.Count(), capacity);
+    EXPECT_POINT3(sketch.Points[5].Position, 5, 5, 0);
+}
+
+TEST_F(SketchTest, AppendingManyTimesGrowsTheArrayByHalvesNotByEachAppend)
+{
+    sketch.StartUndoHistory(nullptr);
+    WSketchPoint one[] = {Pt(Move, 0, 0)};
+    int growths = 0;
+    int32_t capacity = 0;
+    for (int i = 0; i < 20000; ++i) {
+        one[0].Position.x = float(i);
+        ASSERT_TRUE(sketch.AppendPoints(one, 1));
+        if (sketch.Points.Count() != capacity) {
+            EXPECT_GE(sketch.Points.Count(), capacity + capacity / 2);
+            capacity = sketch.Points.Count();
+            ++growths;
+        }
+    }
+    EXPECT_EQ(sketch.PointCount, 20000);
+    EXPECT_LT(growths, 30);
+    EXPECT_EQ(sketch.Points[19999].Position.x, 19999.0f);
 }
 
 TEST_F(SketchTest, FailedGrowthKeepsThePointsAndRecordsNothing)
