@@ -172,6 +172,14 @@ bool ReadElementFileInto(WSketch& sketch, const MString& path)
         CouldNotOpen(path);
         return false;
     }
+    // Where the track being built starts: the point of the last Move line,
+    // or the start point the first element puts into an empty sketch.
+    // Points are only ever appended here, so it stays right, but for a Move
+    // line whose element wrote its lead-in and then could not grow the
+    // array: the lead-in has made the point a Line that runs on from the
+    // track before, and the track starts where that one does.
+    int32_t trackStart = -1;
+    int32_t trackBefore = -1;
     while (file.ReadLine()) {
         std::u16string_view kind = file.GetRawToken(0);
         if (kind == u"Move") {
@@ -189,6 +197,8 @@ bool ReadElementFileInto(WSketch& sketch, const MString& path)
             point.Kind = Move;
             if (!sketch.GrowBy(1))
                 continue;
+            trackBefore = trackStart;
+            trackStart = sketch.PointCount;
             sketch.Points[sketch.PointCount++] = point;
             sketch.RecordEdit();
         } else if (kind == u"Element") {
@@ -214,14 +224,18 @@ bool ReadElementFileInto(WSketch& sketch, const MString& path)
             const int32_t last = sketch.PointCount - 1;
             const bool startsTrack = last > 0 && sketch.Points[last].Kind == Move;
             Element->AddElement(type, Field(file, 2), Field(file, 3), Field(file, 4), Field(file, 5));
+            if (last < 0 && sketch.PointCount > 0)
+                trackStart = 0;
             if (startsTrack && last < sketch.PointCount - 1)
                 sketch.Points[last].Kind = Move;
+            else if (startsTrack && sketch.Points[last].Kind != Move)
+                trackStart = trackBefore;
         } else if (kind == u"Close") {
             // The track closes onto the start of its own curve: the first
             // point of the whole sketch would weld it to an earlier track.
             const int32_t last = sketch.PointCount - 1;
             if (sketch.PointCount >= 2) {
-                const int32_t start = sketch.CurveStart(last);
+                const int32_t start = trackStart >= 0 ? trackStart : sketch.CurveStart(last);
                 if (start >= 0 && start != last)
                     sketch.Points[last].CopyAllButKind(sketch.Points[start]);
             }

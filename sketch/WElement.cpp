@@ -104,18 +104,19 @@ void WElement::AddElement(int32_t type, float p0, float p1, float p2, float p3)
     if (!finite)
         return;
 
-    // The lead-in. The last point of a closed curve shares its fields with
-    // the curve's first point, and SetPoint would copy the new out-handle
-    // into that twin and bend the loop's first segment. The element opens
-    // the curve at its end anyway, so there only this point changes.
-    previous.HandleOut = leadIn;
-    const int32_t twin = sketch->ClosingTwin(last);
-    if (twin >= 0 && twin != last) {
-        sketch->Points[last].HandleOut = leadIn;
-        sketch->RecordEdit();
-    } else {
-        sketch->SetPoint(last, previous);
-    }
+    // The lead-in goes into the end's out-handle, and only that point
+    // changes: the end of a closed curve shares its fields with the curve's
+    // first point, and SetPoint would copy the new out-handle into that twin
+    // and bend the loop's first segment; the element opens the curve at its
+    // end anyway. As SetPoint has it, a Move point at the end (other than
+    // the first) becomes a Line: a caller starting a track of its own puts
+    // it back. Nothing here walks along the curve, so appending element
+    // after element costs no more for a long track than for a short one.
+    WSketchPoint& end = sketch->Points[last];
+    end.HandleOut = leadIn;
+    if (last > 0 && end.Kind == Move)
+        end.Kind = Line;
+    sketch->RecordEdit();
 
     if (!sketch->AppendPoints(list.Points.Data(), list.Points.Count()))
         return;
