@@ -6,6 +6,14 @@
 #include "common/MString.h"
 #include "sketch/WSketch.h"
 
+#include <cstdint>
+
+// The most points an element file builds. One element may add up to
+// MaxElementPoints, so a few kilobytes of lines could otherwise ask for
+// millions of points (and their undo snapshot); once a file's track holds
+// this many, its further elements are refused like refused parameters.
+inline constexpr int32_t MaxElementFilePoints = 1000000;
+
 // Empties the sketch and loads the file, chosen by its extension (EPS or QS,
 // any case); true when a sketch of at least two points was loaded. On false
 // an error box has been shown and the sketch is empty. Sets the save options

@@ -2,6 +2,7 @@
 
 #include "files/SketchEps.h"
 #include "sketch/WElement.h"
+#include "sketch/WElementGeometry.h"
 #include "sketch/WNotify.h"
 #include "sketch/WSettings.h"
 #include "tests/sketch/SketchFixture.h"
@@ -396,6 +397,19 @@ TEST_F(SketchImportTest, ALongElementFileIsBuiltWithoutRecordingOrFittingEachLin
     element.AddElement(0, 40, 0, 0, 0);
     EXPECT_EQ(fits, 2);
     EXPECT_GT(history.UndoLevels, 1);
+}
+
+TEST_F(SketchImportTest, AnElementFileBuildsAtMostAMillionPoints)
+{
+    // Each line asks for MaxElementPoints points (2500 whole turns).
+    std::string text = "Quandorexis\nMove 0 0 0 0\n";
+    for (int i = 0; i < 150; ++i)
+        text += "Element Turn 899000 30 0 0\n";
+    text += "Element \"Straight line\" 10\n";
+    ASSERT_TRUE(LoadText("Huge.qs", text));
+    EXPECT_GE(sketch.PointCount, MaxElementFilePoints / 2);
+    EXPECT_LE(sketch.PointCount, MaxElementFilePoints + MaxElementPoints);
+    ExpectImportedSketchIsClean();
 }
 
 TEST_F(SketchImportTest, FinishSketchImportCompletesHandlesAndRestartsTheHistory)
