@@ -215,7 +215,7 @@ bool ReadElementFileInto(WSketch& sketch, const MString& path)
                             MessageStyle::Error);
                 continue;
             }
-            if (!Element || sketch.PointCount >= MaxElementFilePoints)
+            if (!Element || sketch.PointCount >= ElementFilePointLimit)
                 continue;
             // A "Move" line starts a track of its own. The element writes its
             // lead-in handle into the last point through SetPoint, which turns

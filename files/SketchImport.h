@@ -13,6 +13,9 @@
 // millions of points (and their undo snapshot); once a file's track holds
 // this many, its further elements are refused like refused parameters.
 inline constexpr int32_t MaxElementFilePoints = 1000000;
+// The bound the element-file reader applies: MaxElementFilePoints, unless
+// a fuzzing run lowers it to keep each of its executions short.
+inline int32_t ElementFilePointLimit = MaxElementFilePoints;
 
 // Empties the sketch and loads the file, chosen by its extension (EPS or QS,
 // any case); true when a sketch of at least two points was loaded. On false
