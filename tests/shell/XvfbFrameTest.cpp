@@ -232,28 +232,36 @@ TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
         program.start(QString::fromStdString(BinaryPath("quandorexis")), {});
         EXPECT_TRUE(program.waitForStarted(5000));
         // The main window, once it is up (a busy machine may take a while).
-        auto find = [&](const QString& name) {
+        auto find = [&](const QString& name, int tries = 100) {
             QString found;
-            for (int i = 0; i < 100 && found.isEmpty(); ++i) {
-                found = RunTool(xdotool, {QStringLiteral("search"), QStringLiteral("--name"), name}, env)
+            for (int i = 0; i < tries && found.isEmpty(); ++i) {
+                found = RunTool(xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name},
+                                env)
                             .section(QLatin1Char('\n'), 0, 0);
                 if (found.isEmpty())
                     QThread::msleep(200);
             }
             return found;
         };
-        const QString window = find(QStringLiteral("Quandorexis - "));
+        // (Its title ends in the mode in brackets; the tool windows' do not.)
+        const QString window = find(QStringLiteral("^Quandorexis - .*\\["), 300);
         EXPECT_FALSE(window.isEmpty());
         QThread::sleep(1); // the tool windows follow it
         // The view's top left on the screen (xdotool reports the client).
+        // Asked again before every try: on a busy machine the window
+        // manager may place the window after it was first found.
         int left = 0, top = 0;
-        for (const QString& line : RunTool(xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, env)
-                                       .split(QLatin1Char('\n'))) {
-            if (line.startsWith(QStringLiteral("X=")))
-                left = line.mid(2).toInt();
-            if (line.startsWith(QStringLiteral("Y=")))
-                top = line.mid(2).toInt();
-        }
+        auto locate = [&] {
+            for (const QString& line :
+                 RunTool(xdotool, {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}, env)
+                     .split(QLatin1Char('\n'))) {
+                if (line.startsWith(QStringLiteral("X=")))
+                    left = line.mid(2).toInt();
+                if (line.startsWith(QStringLiteral("Y=")))
+                    top = line.mid(2).toInt();
+            }
+        };
+        locate();
         auto tool = [&](QStringList arguments) { RunTool(xdotool, arguments, env); };
         if (draw) {
             tool({QStringLiteral("mousemove"), QString::number(left + 300), QString::number(top + 300),
@@ -265,28 +273,37 @@ TEST(XvfbFrameTest, SessionUnderAWindowManagerEndsOnExitAndKeepsTheLayout)
         }
         // FILE is the first menu, just above the view; Exit its last item.
         auto chooseExit = [&](int pause) {
+            locate();
             tool({QStringLiteral("mousemove"), QString::number(left + 20), QString::number(top - 12),
                   QStringLiteral("click"), QStringLiteral("1")});
             QThread::msleep(pause);
             tool({QStringLiteral("key"), QStringLiteral("Up"), QStringLiteral("Return")});
         };
-        chooseExit(500);
+        // A slow machine (a sanitizer build under load) may open the menu
+        // after the keys were sent, or show the prompt after "No" was
+        // pressed: close whatever is open and choose again, each time
+        // waiting longer for the menu.
         bool ended = false;
-        if (draw) {
-            // The save prompt, captioned with the product name alone.
-            EXPECT_FALSE(find(QStringLiteral("^Quandorexis$")).isEmpty());
-            QThread::msleep(300);
-            tool({QStringLiteral("key"), QStringLiteral("alt+n")});
-        } else {
-            // A slow machine (a sanitizer build under load) may open the
-            // menu after the keys were sent: close whatever is open and
-            // choose again, each time waiting longer for the menu.
-            for (int attempt = 1; attempt <= 3 && !(ended = program.waitForFinished(3000)); ++attempt) {
+        bool prompted = false;
+        for (int attempt = 1; attempt <= 6 && !ended; ++attempt) {
+            if (attempt > 1) {
                 tool({QStringLiteral("key"), QStringLiteral("Escape")});
                 QThread::msleep(300);
-                chooseExit(500 * (attempt + 1));
             }
+            chooseExit(500 * attempt);
+            if (draw) {
+                // The save prompt, captioned with the product name alone.
+                const QString prompt = find(QStringLiteral("^Quandorexis$"), 25);
+                if (!prompt.isEmpty()) {
+                    prompted = true;
+                    QThread::msleep(300);
+                    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), prompt});
+                    tool({QStringLiteral("key"), QStringLiteral("alt+n")});
+                }
+            }
+            ended = program.waitForFinished(3000);
         }
+        EXPECT_EQ(prompted, draw) << "the prompt after a stroke";
         // The run ends by itself (the guard only stops a test that would hang).
         ended = ended || program.waitForFinished(15000);
         EXPECT_TRUE(ended) << "the program kept running after Exit";
