@@ -597,13 +597,20 @@ TEST_F(DialogsTest, OptionsSetsTheCanvasScaleWhicheverButtonEndsIt)
         EXPECT_EQ(MainCanvas->Scale(), c.scale);
     }
     // Before the first frame there is no canvas: nothing to scale, no crash.
-    // (The frame the last command asked for is drawn first.)
+    // (A busy machine may draw a frame while the dialog is open, for a
+    // redraw asked for before or by the command: that canvas is made at the
+    // display size already set.) The next frame draws at the new size.
     QTest::qWait(50);
     ReleaseMainCanvas();
     Settings->DisplaySize = 150;
     WhenModal<WDialog_Options>([](WDialog_Options* d) { Click(d, 1); });
     MainWindow->OnCommand(CmdOptions);
-    EXPECT_EQ(MainCanvas, nullptr);
+    if (MainCanvas) {
+        EXPECT_EQ(MainCanvas->Scale(), float(100.0 / 150.0));
+    }
+    MainWindow->RenderNow();
+    ASSERT_NE(MainCanvas, nullptr);
+    EXPECT_EQ(MainCanvas->Scale(), float(100.0 / 150.0));
 }
 
 // Where the frame drew the sketch's ink (red on black) inside a part of it:
