@@ -218,7 +218,7 @@ bool ReadElementFileInto(WSketch& sketch, const MString& path)
             if (!Element || sketch.PointCount >= ElementFilePointLimit)
                 continue;
             // A "Move" line starts a track of its own. The element writes its
-            // lead-in handle into the last point through SetPoint, which turns
+            // lead-in handle into the last point and, as SetPoint would, turns
             // a last Move point into a Line: the new track would then run on
             // from the previous one. The start keeps its kind.
             const int32_t last = sketch.PointCount - 1;
