@@ -11,6 +11,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <regex>
 #include <set>
@@ -216,6 +217,40 @@ const TemplateCase Templates[] = {
     {"Tunnel.gq", Tunnel},
 };
 
+// A rotation line's three values turn about the upright axis, the axis
+// across the picture and the axis into it, in this order: the tree layers
+// the program writes get a random turn in the first value only, and the
+// Arrows show turns its heads in the picture plane with the third.
+constexpr size_t Upright = 0, Across = 1, Depth = 2;
+constexpr double QuarterTurn = 1.5707963267948966;
+
+std::vector<double> Numbers(const std::string& values)
+{
+    std::vector<std::string> tokens;
+    std::vector<double> numbers;
+    if (SplitValues(values, tokens))
+        for (const std::string& t : tokens)
+            numbers.push_back(std::stod(t));
+    return numbers;
+}
+
+std::string Value(const std::vector<KeyLine>& lines, const std::string& key)
+{
+    for (const KeyLine& l : lines)
+        if (l.key == key)
+            return l.values;
+    return "";
+}
+
+// How far below the level a camera turned by rot looks. Unturned it looks
+// along +z with y up, as the tool shows' camera looks at their container at
+// z = 750; turning +z about the across axis by a takes it to (0, -sin a,
+// cos a), and the turn about the upright axis keeps that height.
+double LookDown(const std::vector<double>& rot)
+{
+    return rot[Across];
+}
+
 // The layer a layer's parent line (PAL) names, counted from 1; null for 0.
 const Layer* Parent(const Show& show, const Layer& layer)
 {
@@ -272,20 +307,31 @@ TEST(MediaTemplatesTest, EveryTemplateFollowsTheShowLayout)
 
 TEST(MediaTemplatesTest, EachShowDoesWhatItsTypeSays)
 {
-    for (const TemplateCase& c : Templates) {
-        SCOPED_TRACE(c.file);
+    // One show at a time, so that a fault in one does not hide the others.
+    const auto check = [](const TemplateCase& c) {
         const Show show = ReadTemplate(c.file, ReadBytes(SourcePath(std::string("media/Templates/") + c.file)));
         ASSERT_GE(show.layers.size(), 4u);
         const Layer& camera = show.layers[0];
         const Layer* rider = Parent(show, camera);
 
         if (c.type == SpinningLogo) {
-            // The container turns once over the show, carrying the logo.
+            // The container turns once round the upright axis over the show,
+            // carrying the logo, with a key at every quarter turn: a player
+            // that blends orientations sees no turn between two keys a whole
+            // turn apart, nor knows which way to go between two half a turn
+            // apart.
             const Layer& container = show.layers[2];
-            ASSERT_EQ(container.frames.size(), 2u);
-            EXPECT_EQ(container.frames[1].first, show.length);
-            EXPECT_EQ(container.frames[1].second.at(0).key, "ROT");
-            EXPECT_EQ(container.frames[1].second.at(0).values, "0\t6.283185\t0");
+            ASSERT_EQ(container.frames.size(), 5u);
+            const int length = std::stoi(show.length);
+            for (size_t k = 0; k < container.frames.size(); ++k) {
+                SCOPED_TRACE("key " + std::to_string(k));
+                EXPECT_EQ(container.frames[k].first, std::to_string(length * int(k) / 4)) << "evenly spaced";
+                const std::vector<double> rot = Numbers(Value(container.frames[k].second, "ROT"));
+                ASSERT_EQ(rot.size(), 3u);
+                EXPECT_NEAR(rot[Upright], QuarterTurn * double(k), 1e-6);
+                EXPECT_EQ(rot[Across], 0.0);
+                EXPECT_EQ(rot[Depth], 0.0);
+            }
             EXPECT_EQ(show.layers[3].Value("FNA").substr(0, 5), "[EPS]");
             EXPECT_EQ(show.layers[3].Value("PAL"), "3");
         }
@@ -311,10 +357,23 @@ TEST(MediaTemplatesTest, EachShowDoesWhatItsTypeSays)
             std::vector<std::string> xyz;
             ASSERT_TRUE(SplitValues(pos, xyz));
             ASSERT_EQ(xyz.size(), 3u);
-            if (third)
+            const std::vector<double> rot = Numbers(camera.Value("ROT"));
+            ASSERT_EQ(rot.size(), 3u);
+            if (third) {
                 EXPECT_LT(std::stod(xyz[2]), -20) << "follows from behind";
-            else
+                // It looks down from above and behind, turned about the
+                // across axis only, and sees the piece it follows nearer the
+                // middle of the picture than a level camera would.
+                EXPECT_EQ(rot[Upright], 0.0);
+                EXPECT_EQ(rot[Depth], 0.0);
+                const double y = std::stod(xyz[1]), z = std::stod(xyz[2]);
+                const double pieceBelow = std::atan2(y, -z);
+                EXPECT_GT(y, 0) << "above the piece";
+                EXPECT_LT(std::fabs(pieceBelow - LookDown(rot)), std::fabs(pieceBelow)) << "looks toward the piece";
+            } else {
                 EXPECT_GE(std::stod(xyz[2]), 0) << "rides on the track";
+                EXPECT_EQ(rot, std::vector<double>(3, 0.0)) << "looks ahead along the track";
+            }
         }
         if (IsRideShow(c.type)) {
             // The structure files, the abstract trees hidden behind [VI4]
@@ -329,6 +388,10 @@ TEST(MediaTemplatesTest, EachShowDoesWhatItsTypeSays)
             EXPECT_EQ(show.layers[1].Value("SPP"), "[SPP]");
             EXPECT_GE(show.layers.size(), 2u) << "the tree block follows two layers at least";
         }
+    };
+    for (const TemplateCase& c : Templates) {
+        SCOPED_TRACE(c.file);
+        check(c);
     }
 }
 
