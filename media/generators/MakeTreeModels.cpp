@@ -3,7 +3,8 @@
 // trunk at the origin, as the show's tree layer scales them by height / 200.
 // Each tree is a trunk and a crown made of a few simple solids: lumpy
 // spheres for the broad crowns, stacked cones for the conifers, drooping
-// fronds for the palm. A shared material file names the bark and foliage.
+// fronds for the palm. A shared material file names the bark and each
+// kind's foliage.
 //
 // Usage: qx_make_tree_models <Models folder>
 
@@ -158,25 +159,30 @@ Part Cone(double y0, double y1, double r, double droop, int sides, double phase)
     Part part;
     const int apex = part.Add({0, y1, 0});
     const int under = part.Add({0, y0 + droop * 0.5, 0});
-    std::vector<int> rim, mid;
+    std::vector<int> rim, rimUnder, mid;
     for (int i = 0; i < sides; ++i) {
         const double a = phase + 2 * Pi * i / sides;
         // Every other rim point a little further out: the tier's branch tips.
         const double k = i % 2 ? 0.86 : 1.0;
-        rim.push_back(part.Add({r * k * std::cos(a), y0 - droop * k, r * k * std::sin(a)}));
+        const Vec tip{r * k * std::cos(a), y0 - droop * k, r * k * std::sin(a)};
+        rim.push_back(part.Add(tip));
+        // The underside meets the top at a sharp rim: its own points there,
+        // so that each side keeps its own normals.
+        rimUnder.push_back(part.Add(tip));
         mid.push_back(part.Add({r * 0.5 * std::cos(a), (y0 + y1) * 0.5 - droop * 0.2, r * 0.5 * std::sin(a)}));
     }
     for (int i = 0; i < sides; ++i) {
         const int j = (i + 1) % sides;
         part.Triangle(apex, mid[j], mid[i]);
         part.Quad(mid[i], mid[j], rim[j], rim[i]);
-        part.Triangle(under, rim[i], rim[j]);
+        part.Triangle(under, rimUnder[i], rimUnder[j]);
     }
     return part;
 }
 
 // A palm frond: a leaf strip that rises from the crown, arches out along
-// heading and droops, widest in its middle; seen from both sides.
+// heading and droops, widest in its middle; seen from both sides (the model
+// gives it a back sheet, see WriteModel).
 Part Frond(Vec base, double heading, double length, double rise, double width)
 {
     Part part;
@@ -187,7 +193,14 @@ Part Frond(Vec base, double heading, double length, double rise, double width)
     for (int k = 0; k <= steps; ++k) {
         const double t = double(k) / steps;
         const Vec spine = base + out * (length * t) + Vec{0, rise * std::sin(Pi * 0.5 * t) - 1.6 * rise * t * t, 0};
-        const double w = width * std::sin(Pi * std::min(1.0, t * 1.1)) + (k == steps ? 0 : 0.5);
+        if (k == steps) {
+            // The frond ends in a point: one triangle on each side of the rib.
+            const int tip = part.Add(spine);
+            part.Triangle(prevLeft, tip, prevMid);
+            part.Triangle(prevMid, tip, prevRight);
+            break;
+        }
+        const double w = width * std::sin(Pi * std::min(1.0, t * 1.1)) + 0.5;
         // The leaflets hang down on both sides of the rib.
         const int left = part.Add(spine + side * w + Vec{0, -0.35 * w, 0});
         const int mid = part.Add(spine);
@@ -222,7 +235,8 @@ std::vector<double> Taper(double r0, double r1, int n)
 }
 
 Group Bark() { return {"Trunk", "Bark", {}}; }
-Group Foliage() { return {"Crown", "Foliage", {}}; }
+// Each kind's leaves or needles have a material of their own (Trees.mtl).
+Group Foliage(const char* material) { return {"Crown", material, {}}; }
 
 // A branch from the trunk toward a crown lump.
 void Branch(Group& bark, Vec from, Vec to, double r0, double r1)
@@ -232,7 +246,7 @@ void Branch(Group& bark, Vec from, Vec to, double r0, double r1)
 
 std::vector<Group> Beech()
 {
-    Group bark = Bark(), leaves = Foliage();
+    Group bark = Bark(), leaves = Foliage("BeechLeaves");
     bark.parts.push_back(Tube(Spine({0, 0, 0}, {0, 105, 0}, 6, {2, 0, 1}), Taper(8, 4, 6), 12, true));
     Branch(bark, {0, 70, 0}, {-30, 110, 10}, 3.5, 1.5);
     Branch(bark, {0, 80, 0}, {28, 118, -12}, 3.5, 1.5);
@@ -246,7 +260,7 @@ std::vector<Group> Elm()
 {
     // A vase: the trunk forks low into three limbs that carry a wide,
     // flat-topped crown.
-    Group bark = Bark(), leaves = Foliage();
+    Group bark = Bark(), leaves = Foliage("ElmLeaves");
     bark.parts.push_back(Tube(Spine({0, 0, 0}, {0, 60, 0}, 4), Taper(9, 6, 4), 12, true));
     for (int i = 0; i < 3; ++i) {
         const double a = 2 * Pi * i / 3 + 0.4;
@@ -258,9 +272,10 @@ std::vector<Group> Elm()
     return {bark, leaves};
 }
 
-std::vector<Group> Conifer(int tiers, double baseRadius, double topRadius, double trunkTop, double droop)
+std::vector<Group> Conifer(int tiers, double baseRadius, double topRadius, double trunkTop, double droop,
+                           const char* material)
 {
-    Group bark = Bark(), leaves = Foliage();
+    Group bark = Bark(), leaves = Foliage(material);
     bark.parts.push_back(Tube(Spine({0, 0, 0}, {0, trunkTop + 20, 0}, 4), Taper(6, 3, 4), 10, true));
     const double start = trunkTop, span = 200 - start;
     for (int k = 0; k < tiers; ++k) {
@@ -276,7 +291,7 @@ std::vector<Group> Conifer(int tiers, double baseRadius, double topRadius, doubl
 std::vector<Group> Juniper()
 {
     // A narrow column from near the ground, in three overlapping pieces.
-    Group bark = Bark(), leaves = Foliage();
+    Group bark = Bark(), leaves = Foliage("JuniperNeedles");
     bark.parts.push_back(Tube(Spine({0, 0, 0}, {0, 30, 0}, 2), Taper(5, 4, 2), 10, true));
     leaves.parts.push_back(Blob({0, 70, 0}, {28, 55, 28}, 11, 0.12));
     leaves.parts.push_back(Blob({2, 125, -1}, {25, 50, 25}, 12, 0.12));
@@ -287,7 +302,7 @@ std::vector<Group> Juniper()
 std::vector<Group> Oak()
 {
     // A short thick trunk and a broad crown of many lumps, wider than tall.
-    Group bark = Bark(), leaves = Foliage();
+    Group bark = Bark(), leaves = Foliage("OakLeaves");
     bark.parts.push_back(Tube(Spine({0, 0, 0}, {0, 75, 0}, 5, {3, 0, -2}), Taper(14, 9, 5), 14, true));
     const Vec lumps[] = {{0, 150, 0}, {-60, 120, 20}, {58, 125, -15}, {10, 118, 60}, {-15, 122, -58}, {-40, 160, -30},
                          {42, 158, 34}};
@@ -304,7 +319,7 @@ std::vector<Group> Palm()
 {
     // A slender, gently bowed trunk in rings, a tuft of drooping fronds and
     // a few coconuts under them.
-    Group bark = Bark(), leaves = Foliage();
+    Group bark = Bark(), leaves = Foliage("PalmFronds");
     Group nuts{"Coconuts", "Bark", {}};
     const Vec top{14, 175, 4};
     std::vector<Vec> spine;
@@ -327,8 +342,10 @@ std::vector<Group> Palm()
     return {bark, leaves, nuts};
 }
 
-std::vector<Group> Fir() { return Conifer(6, 52, 14, 28, 8); }
-std::vector<Group> Spruce() { return Conifer(9, 44, 10, 18, 16); }
+// A fir: a broad cone of few, level tiers. A spruce: a narrow spire of many
+// tiers whose branches hang down at their tips, darker.
+std::vector<Group> Fir() { return Conifer(6, 68, 16, 24, 2, "FirNeedles"); }
+std::vector<Group> Spruce() { return Conifer(10, 36, 8, 34, 22, "SpruceNeedles"); }
 
 void Number(std::string& out, double v)
 {
@@ -343,6 +360,10 @@ void Number(std::string& out, double v)
         text.pop_back();
     out += text;
 }
+
+// How far behind the front sheet of a two-sided part its back sheet lies,
+// in the units of the written model.
+constexpr double BackSheetOffset = 0.2;
 
 // Scales the tree uniformly to 200 units tall (normals stay true) and writes it.
 bool WriteModel(const QString& path, const char* name, std::vector<Group> groups)
@@ -367,16 +388,22 @@ bool WriteModel(const QString& path, const char* name, std::vector<Group> groups
                 for (int c : t)
                     normals[c] = normals[c] + n;
             }
-            for (const Vec& v : part.points) {
-                out += "v ";
-                Number(out, v.x * scale);
-                out += ' ';
-                Number(out, std::max(0.0, v.y * scale));
-                out += ' ';
-                Number(out, v.z * scale);
-                out += '\n';
-            }
+            // A two-sided part gets a back sheet wound the other way with
+            // the normals turned round. It lies a small fraction of a unit
+            // behind the front sheet, along the back's normals: two sheets
+            // in the same place would be drawn at the same depth and flicker.
             const int sides = part.twoSided ? 2 : 1;
+            for (int s = 0; s < sides; ++s)
+                for (size_t c = 0; c < part.points.size(); ++c) {
+                    const Vec v = part.points[c] * scale + (s ? Unit(normals[c]) * -BackSheetOffset : Vec{});
+                    out += "v ";
+                    Number(out, v.x);
+                    out += ' ';
+                    Number(out, std::max(0.0, v.y));
+                    out += ' ';
+                    Number(out, v.z);
+                    out += '\n';
+                }
             for (int s = 0; s < sides; ++s)
                 for (const Vec& n0 : normals) {
                     const Vec n = Unit(s ? n0 * -1.0 : n0);
@@ -394,10 +421,11 @@ bool WriteModel(const QString& path, const char* name, std::vector<Group> groups
                     const int order[3] = {t[0], s ? t[2] : t[1], s ? t[1] : t[2]};
                     out += 'f';
                     for (int c : order)
-                        out += ' ' + std::to_string(vertexBase + c) + "//" + std::to_string(normalBase + s * count + c);
+                        out += ' ' + std::to_string(vertexBase + s * count + c) + "//" +
+                               std::to_string(normalBase + s * count + c);
                     out += '\n';
                 }
-            vertexBase += count;
+            vertexBase += sides * count;
             normalBase += sides * count;
         }
     }
@@ -418,9 +446,31 @@ int main(int argc, char** argv)
     };
     const Tree trees[] = {{"Beech", Beech}, {"Elm", Elm},   {"Fir", Fir},       {"Juniper", Juniper},
                           {"Oak", Oak},     {"Palm", Palm}, {"Spruce", Spruce}};
-    bool ok = SaveBytes(folder + "/Trees.mtl", "# Materials of the Quandorexis tree models\n"
-                                          "newmtl Bark\nKa 0 0 0\nKd 0.36 0.25 0.16\nKs 0.05 0.05 0.05\nNs 8\n\n"
-                                          "newmtl Foliage\nKa 0 0 0\nKd 0.22 0.45 0.16\nKs 0.08 0.1 0.06\nNs 12\n");
+    // One bark for all, and each kind's own foliage: the fresh green of
+    // beech, the duller elm, the deep green of oak, the blue-grey juniper,
+    // the yellow-green palm, the fir's mid green and the spruce's dark one.
+    struct Material
+    {
+        const char* name;
+        const char* diffuse;
+        const char* specular;
+        int shininess;
+    };
+    const Material materials[] = {
+        {"Bark", "0.36 0.25 0.16", "0.05 0.05 0.05", 8},
+        {"BeechLeaves", "0.30 0.52 0.17", "0.08 0.1 0.06", 12},
+        {"ElmLeaves", "0.27 0.43 0.15", "0.06 0.08 0.05", 10},
+        {"FirNeedles", "0.17 0.40 0.21", "0.08 0.1 0.08", 16},
+        {"JuniperNeedles", "0.25 0.38 0.30", "0.06 0.08 0.07", 10},
+        {"OakLeaves", "0.19 0.38 0.11", "0.08 0.1 0.06", 14},
+        {"PalmFronds", "0.40 0.56 0.18", "0.1 0.12 0.06", 20},
+        {"SpruceNeedles", "0.08 0.24 0.13", "0.05 0.07 0.05", 16},
+    };
+    std::string mtl = "# Materials of the Quandorexis tree models\n";
+    for (const Material& m : materials)
+        mtl += std::string("\nnewmtl ") + m.name + "\nKa 0 0 0\nKd " + m.diffuse + "\nKs " + m.specular + "\nNs " +
+               std::to_string(m.shininess) + "\n";
+    bool ok = SaveBytes(folder + "/Trees.mtl", mtl);
     for (const Tree& t : trees)
         ok = WriteModel(folder + "/" + t.name + ".obj", t.name, t.make()) && ok;
     if (!ok) {

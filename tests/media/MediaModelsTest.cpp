@@ -10,8 +10,11 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,62 @@ Shape Measure(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_
     return s;
 }
 
+struct Vec3
+{
+    double x = 0, y = 0, z = 0;
+};
+Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 Cross(Vec3 a, Vec3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double Distance(Vec3 a, Vec3 b) { return std::sqrt(Dot(a - b, a - b)); }
+
+struct Triangle
+{
+    std::array<Vec3, 3> corner, normal;
+    Vec3 Face() const { return Cross(corner[1] - corner[0], corner[2] - corner[0]); } // twice the area long
+};
+
+std::vector<Triangle> Triangles(const tinyobj::attrib_t& attrib, const std::vector<tinyobj::shape_t>& shapes)
+{
+    std::vector<Triangle> triangles;
+    auto at = [](const std::vector<float>& v, int i) {
+        return Vec3{v[size_t(i) * 3], v[size_t(i) * 3 + 1], v[size_t(i) * 3 + 2]};
+    };
+    for (const auto& shape : shapes)
+        for (size_t f = 0; f + 2 < shape.mesh.indices.size(); f += 3) {
+            Triangle t;
+            for (size_t k = 0; k < 3; ++k) {
+                t.corner[k] = at(attrib.vertices, shape.mesh.indices[f + k].vertex_index);
+                t.normal[k] = at(attrib.normals, shape.mesh.indices[f + k].normal_index);
+            }
+            triangles.push_back(t);
+        }
+    return triangles;
+}
+
+// Pairs of triangles on the same three places (to within a twentieth of a
+// unit): a renderer draws both at the same depth, and they flicker.
+int CoincidentPairs(std::vector<Triangle> triangles)
+{
+    constexpr double near = 0.05;
+    auto centre = [](const Triangle& t) { return (t.corner[0].x + t.corner[1].x + t.corner[2].x) / 3; };
+    std::sort(triangles.begin(), triangles.end(),
+              [&](const Triangle& a, const Triangle& b) { return centre(a) < centre(b); });
+    int pairs = 0;
+    for (size_t i = 0; i < triangles.size(); ++i)
+        for (size_t j = i + 1; j < triangles.size() && centre(triangles[j]) - centre(triangles[i]) < near; ++j) {
+            bool same = true;
+            for (const Vec3& p : triangles[i].corner) {
+                bool found = false;
+                for (const Vec3& q : triangles[j].corner)
+                    found = found || Distance(p, q) < near;
+                same = same && found;
+            }
+            pairs += same;
+        }
+    return pairs;
+}
+
 float Widest(const Shape& s, int from, int to)
 {
     return *std::max_element(s.reach + from, s.reach + to);
@@ -51,6 +110,7 @@ float Widest(const Shape& s, int from, int to)
 
 TEST(MediaModelsTest, EveryTreeModelLoadsUprightAndTwoHundredUnitsTall)
 {
+    std::set<std::string> foliage;
     for (const MString& name : TreeNames) {
         const std::string tree = name.ToUtf8();
         SCOPED_TRACE(tree);
@@ -63,7 +123,17 @@ TEST(MediaModelsTest, EveryTreeModelLoadsUprightAndTwoHundredUnitsTall)
         const auto& attrib = reader.GetAttrib();
         ASSERT_FALSE(attrib.vertices.empty());
         ASSERT_FALSE(reader.GetShapes().empty());
-        EXPECT_EQ(reader.GetMaterials().size(), 2u) << "bark and foliage";
+        // The bark and each kind's own foliage, from the one material file.
+        std::set<std::string> used;
+        for (const auto& shape : reader.GetShapes())
+            for (int id : shape.mesh.material_ids) {
+                ASSERT_GE(id, 0) << "a face without a material";
+                used.insert(reader.GetMaterials()[size_t(id)].name);
+            }
+        EXPECT_TRUE(used.count("Bark"));
+        used.erase("Bark");
+        ASSERT_EQ(used.size(), 1u) << "one foliage material";
+        EXPECT_TRUE(foliage.insert(*used.begin()).second) << *used.begin() << " is another kind's";
 
         for (float v : attrib.vertices)
             ASSERT_TRUE(std::isfinite(v));
@@ -74,6 +144,23 @@ TEST(MediaModelsTest, EveryTreeModelLoadsUprightAndTwoHundredUnitsTall)
                 ASSERT_TRUE(std::isfinite(n[0]) && std::isfinite(n[1]) && std::isfinite(n[2]));
                 EXPECT_NEAR(std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]), 1.0, 0.01);
             }
+
+        // Surfaces a renderer draws cleanly: no two triangles on the same
+        // place, none without area, and every corner's normal on the side
+        // its face looks to, so no corner is lit from behind.
+        const std::vector<Triangle> triangles = Triangles(attrib, reader.GetShapes());
+        EXPECT_EQ(CoincidentPairs(triangles), 0);
+        int flat = 0, against = 0;
+        for (const Triangle& t : triangles) {
+            const Vec3 face = t.Face();
+            flat += Dot(face, face) < 1e-6;
+            bool wrong = false;
+            for (const Vec3& n : t.normal)
+                wrong = wrong || Dot(n, face) <= 0;
+            against += wrong;
+        }
+        EXPECT_EQ(flat, 0) << "triangles without area";
+        EXPECT_EQ(against, 0) << "triangles with a corner whose normal points against the face";
 
         const Shape s = Measure(attrib, reader.GetShapes());
         EXPECT_FLOAT_EQ(s.minY, 0.0f) << "the foot stands on y = 0";
@@ -97,9 +184,13 @@ TEST(MediaModelsTest, EachTreeHasTheShapeOfItsKind)
         const float width = 2 * Widest(s, 0, 10);
         const float low = Widest(s, 2, 5), high = Widest(s, 8, 10);
         if (tree == "Fir" || tree == "Spruce") {
-            // Cones: broad low down, a point at the top.
+            // Cones: broad low down, a point at the top; the fir broad, the
+            // spruce a narrow spire.
             EXPECT_GT(low, 2.5f * high);
-            EXPECT_LT(width, 0.6f * height);
+            if (tree == "Fir")
+                EXPECT_GT(width, 0.6f * height);
+            else
+                EXPECT_LT(width, 0.4f * height);
         } else if (tree == "Juniper") {
             EXPECT_LT(width, 0.35f * height) << "a narrow column";
             EXPECT_GT(Widest(s, 2, 8), 0.08f * height);
