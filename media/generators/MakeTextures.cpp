@@ -4,7 +4,10 @@
 // Every picture tiles (its noise and patterns repeat at the picture's size)
 // and is 512 or 1024 pixels a side. Normal maps are derived from the height
 // field their texture was drawn from: red is x to the right, green y up the
-// picture, blue out of the surface, each as 128 + 127 x the component.
+// picture, blue out of the surface, each as 128 + 127 x the component. Their
+// strengths are chosen so that the three maps tilt alike (a mean blue
+// component near 0.86, few pixels tilted past 45 degrees): stronger, a map
+// reads pink and cyan and the surface looks torn.
 //
 // Usage: qx_make_textures <Textures folder>
 
@@ -255,9 +258,11 @@ double ScaleHeight(double s, double t, double* pattern = nullptr)
     const double du = Fract(u) - 0.5, dv = Fract(v) - 0.35;
     const double d = std::sqrt(du * du * 1.4 + dv * dv);
     if (pattern) {
-        // A dark diamond every few scales along the back.
+        // A dark diamond every few scales along the back, on a lattice
+        // turned by 45 degrees. In the turned frame a diamond of the picture
+        // is a square, so the test there is the larger of the two distances.
         const double cu = Fract(s * 2 + t * 2), cv = Fract(s * 2 - t * 2);
-        *pattern = (std::fabs(cu - 0.5) + std::fabs(cv - 0.5)) < 0.25 ? 1 : 0;
+        *pattern = std::max(std::fabs(cu - 0.5), std::fabs(cv - 0.5)) < 0.2 ? 1 : 0;
     }
     return Clamp01(1 - d * 1.6);
 }
@@ -362,11 +367,11 @@ int main(int argc, char** argv)
         {"Bamboo.png", Bamboo},
         {"Danger.png", Danger},
         {"Rope.png", Rope},
-        {"Rope_Normalmap.png", [] { return NormalMap(512, RopeHeight, 40); }},
+        {"Rope_Normalmap.png", [] { return NormalMap(512, RopeHeight, 18); }},
         {"Knitting.png", Knitting},
         {"Mummy.png", Mummy},
         {"Snake.png", Snake},
-        {"Snake_Normalmap.png", [] { return NormalMap(512, [](double s, double t) { return ScaleHeight(s, t); }, 30); }},
+        {"Snake_Normalmap.png", [] { return NormalMap(512, [](double s, double t) { return ScaleHeight(s, t); }, 11); }},
         {"Stem.png", Stem},
         {"Stripes.png", Stripes},
         {"Wood.png", Wood},

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,99 @@ TEST(MediaTexturesTest, TexturesLoadAtTheirSizeAndTile)
                     ASSERT_GT(Blue(At(p, x, y)), 128) << x << ", " << y;
         }
     }
+}
+
+TEST(MediaTexturesTest, NormalMapsTiltAsGentlyAsTheWoodMap)
+{
+    // The blue component decoded (1 faces straight out) and the share of
+    // pixels whose normal leans more than 45 degrees: the wood map, which
+    // reads as the usual blue-violet, has 0.85 and 13%; a map much stronger
+    // than that reads pink and cyan.
+    for (const char* name : {"Rope_Normalmap.png", "Snake_Normalmap.png", "Wood_Normalmap.png"}) {
+        SCOPED_TRACE(name);
+        const MImage p = Load(std::string("Media/Textures/") + name);
+        ASSERT_TRUE(p.IsValid());
+        double blue = 0;
+        int tilted = 0;
+        for (int y = 0; y < int(p.Height()); ++y)
+            for (int x = 0; x < int(p.Width()); ++x) {
+                const MColour c = At(p, x, y);
+                const double nx = (Red(c) - 128) / 127.0, ny = (Green(c) - 128) / 127.0, nz = (Blue(c) - 128) / 127.0;
+                blue += nz;
+                tilted += nz < std::sqrt(0.5 * (nx * nx + ny * ny + nz * nz));
+            }
+        const double pixels = double(p.Width()) * p.Height();
+        EXPECT_GT(blue / pixels, 0.83);
+        EXPECT_LT(tilted / pixels, 0.15);
+    }
+}
+
+TEST(MediaTexturesTest, EachNormalMapFollowsTheReliefOfItsTexture)
+{
+    // Where the texture gets brighter to the right, its surface rises (rope
+    // and snake are lit on their tops) or falls (the wood's rings are dark):
+    // the map's x component must lean the matching way, pixel for pixel.
+    struct Case
+    {
+        const char* texture;
+        const char* map;
+        int brighterUp; // +1 when higher parts are drawn brighter
+    };
+    const Case cases[] = {{"Rope.png", "Rope_Normalmap.png", +1},
+                          {"Snake.png", "Snake_Normalmap.png", +1},
+                          {"Wood.png", "Wood_Normalmap.png", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        const MImage texture = Load(std::string("Media/Textures/") + c.texture);
+        const MImage map = Load(std::string("Media/Textures/") + c.map);
+        ASSERT_TRUE(texture.IsValid() && map.IsValid());
+        ASSERT_EQ(texture.Width(), map.Width());
+        const int size = int(map.Width());
+        auto brightness = [&](int x, int y) {
+            const MColour p = At(texture, (x + size) % size, y);
+            return double(Red(p) + Green(p) + Blue(p));
+        };
+        // The correlation of the texture's brightness slope with the
+        // surface's rise to the right (the normal leans left as it rises).
+        double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+        for (int y = 0; y < size; y += 2)
+            for (int x = 0; x < size; x += 2) {
+                const double a = brightness(x + 1, y) - brightness(x - 1, y);
+                const double b = -(Red(At(map, x, y)) - 128.0);
+                sa += a, sb += b, saa += a * a, sbb += b * b, sab += a * b, n += 1;
+            }
+        const double correlation = (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+        EXPECT_GT(c.brighterUp * correlation, 0.5);
+    }
+}
+
+TEST(MediaTexturesTest, TheSnakeTextureDrawsDiamonds)
+{
+    // The dark cells of the pattern, and how much of them a shifted copy
+    // still covers. A diamond's edges run diagonally, so it overlaps a copy
+    // shifted along a diagonal more than one shifted as far along an axis;
+    // for squares standing on their sides it is the other way round.
+    const MImage p = Load("Media/Textures/Snake.png");
+    ASSERT_TRUE(p.IsValid());
+    const int size = int(p.Width());
+    std::vector<char> dark(size_t(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            dark[size_t(y) * size + x] = Green(At(p, x, y)) < 60;
+    auto overlap = [&](int dx, int dy) {
+        long n = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                n += dark[size_t(y) * size + x] && dark[size_t((y + dy + size) % size) * size + (x + dx + size) % size];
+        return double(n);
+    };
+    const double cells = overlap(0, 0);
+    ASSERT_GT(cells, 0.05 * size * size) << "a pattern of dark cells";
+    EXPECT_LT(cells, 0.4 * size * size);
+    // 22 along both axes is a shift of 31.1, a little longer than 30.
+    const double axes = overlap(30, 0) + overlap(0, 30);
+    const double diagonals = overlap(22, 22) + overlap(22, -22);
+    EXPECT_GT(diagonals, 1.05 * axes);
 }
 
 TEST(MediaTexturesTest, PicturesWithTransparencyTraceIntoOutlines)
