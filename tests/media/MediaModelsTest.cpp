@@ -1,6 +1,8 @@
 // The tree models of Media/Models, read with a real OBJ reader: each one is
 // upright, 200 units tall with its foot at y = 0, finite, with unit normals
-// for every corner, small, and shaped like its kind.
+// for every corner that face the way their triangles do, no triangles on top
+// of each other or without area, small, with its own foliage material, and
+// shaped like its kind.
 
 #include "files/TemplateShows.h"
 #include "tests/support/FakePlatform.h"

@@ -1,8 +1,9 @@
 // The textures and sample pictures of the Media folder, read through the
 // program's own picture loader: the sizes they are made at, pictures that
-// tile, normal maps that face out, and the pictures with transparency that
-// the tracer and the generator tools work on. And every texture a show can
-// name is there.
+// tile, normal maps that face out, tilt gently and follow their textures,
+// the snake's diamonds, and the pictures with transparency that the tracer
+// and the generator tools work on. And every texture a show can name is
+// there.
 
 #include "common/pictures/MImage.h"
 #include "common/tracing/MTracer.h"
