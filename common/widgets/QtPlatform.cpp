@@ -1,7 +1,6 @@
 #include "common/widgets/QtPlatform.h"
 
 #include "common/QtText.h"
-#include "common/MFolders.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -9,6 +8,7 @@
 #include <QEventLoop>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -439,9 +439,23 @@ uint32_t MQtPlatform::ButtonFaceColour()
     return (uint32_t(c.red()) << 16) | (uint32_t(c.green()) << 8) | uint32_t(c.blue());
 }
 
+QString ProgramFolderOfExecutable(const QString& executableFolder)
+{
+    QString folder = executableFolder;
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (QFileInfo(folder + QStringLiteral("/Media")).isDir())
+        return folder;
+    // A separator is any of '/', ':', '\', as everywhere in the file rules.
+    qsizetype cut = -1;
+    for (QChar c : {QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\')})
+        cut = std::max(cut, folder.lastIndexOf(c));
+    return (cut < 0 ? QStringLiteral(".") : folder.left(cut)) + QStringLiteral("/share/quandorexis");
+}
+
 MString MQtPlatform::ProgramFolder()
 {
-    return ProgramFolderOfExecutable(FromQString(QCoreApplication::applicationDirPath()));
+    return FromQString(ProgramFolderOfExecutable(QCoreApplication::applicationDirPath()));
 }
 
 MString MQtPlatform::AppDataFolder()

@@ -315,6 +315,33 @@ TEST(QtPlatformFileDialog, ColumnsFitTheFirstSizeAndTheUsersSizeIsKept)
     EXPECT_EQ(second, first + QSize(120, 80));
 }
 
+// A build keeps Media beside the program; an installed tree keeps the
+// program in bin/ and Media in share/quandorexis/, wherever the tree lies.
+TEST(QtPlatformFolders, ProgramFolderIsTheOneHoldingMedia)
+{
+    const std::string root = MakeTestFolder("programFolder");
+    std::filesystem::create_directories(root + "/build/Media/Skins");
+    std::filesystem::create_directories(root + "/tree/bin");
+    std::filesystem::create_directories(root + "/tree/share/quandorexis/Media");
+    std::filesystem::create_directories(root + "/plain/bin");
+    WriteBytes(root + "/plain/bin/Media", "not a folder");
+    const struct
+    {
+        std::string executableFolder;
+        std::string expected;
+    } cases[] = {
+        {root + "/build", root + "/build"},
+        {root + "/build/", root + "/build"},
+        {root + "/tree/bin", root + "/tree/share/quandorexis"},
+        // Neither place holds Media yet: the installed layout is assumed.
+        {root + "/plain/bin", root + "/plain/share/quandorexis"},
+        {"bin", "./share/quandorexis"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramFolderOfExecutable(QString::fromStdString(c.executableFolder)).toStdString(), c.expected)
+            << c.executableFolder;
+}
+
 TEST(QtPlatformColour, OpensOnTheColourWithWhiteCustomColoursAndKeepsThem)
 {
     MQtPlatform platform;
