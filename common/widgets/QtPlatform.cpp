@@ -261,7 +261,9 @@ private:
             if (header->sectionSize(column) < width)
                 header->resizeSection(column, width);
         }
-        if (rememberedFileDialogSize.isValid())
+        // In the list view (Qt remembers the view the user chose) the
+        // columns are not shown: the dialog keeps its size.
+        if (rememberedFileDialogSize.isValid() || !view->isVisibleTo(&dialog_))
             return;
         // Room for a vertical scroll bar too, so that a long folder does not
         // hide the last column behind it.
