@@ -65,15 +65,6 @@ MString GetProgramFolder()
     return Platform().ProgramFolder();
 }
 
-MString ProgramFolderOfExecutable(const MString& executableFolder)
-{
-    MString folder = WithoutTrailingSeparator(executableFolder);
-    if (FolderExists(folder + u"/Media"))
-        return folder;
-    int cut = LastSeparator(folder);
-    return (cut < 0 ? MString(u".") : Left(folder, cut)) + u"/share/quandorexis";
-}
-
 bool FolderExists(MString path)
 {
     path = WithoutTrailingSeparator(path);

@@ -8,13 +8,10 @@
 #include <cstdint>
 #include <string>
 
-// Folder of the running program (the media folders lie beside it).
+// Folder of the running program, the one that holds Media: the platform's
+// answer (where a build or an installed tree keeps it is the platform side's
+// knowledge, common/widgets/QtPlatform.h).
 MString GetProgramFolder();
-// The program folder for an executable in executableFolder: that folder when
-// Media lies beside it (a build), else the share/quandorexis folder of the
-// installed tree around it (bin/../share/quandorexis). Nothing absolute is
-// built in, so an installed tree can be moved as a whole.
-MString ProgramFolderOfExecutable(const MString& executableFolder);
 // True when path names an existing folder; one trailing '/' is ignored.
 bool FolderExists(MString path);
 // True when the folder exists afterwards; makes every missing folder on the

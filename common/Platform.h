@@ -80,6 +80,8 @@ public:
     virtual uint32_t ButtonFaceColour() = 0;
 
     // Folders without a trailing separator; empty when unavailable.
+    // The program folder is the one that holds Media; where a build and an
+    // installed tree keep it is the platform side's knowledge.
     virtual MString ProgramFolder() = 0;
     virtual MString AppDataFolder() = 0;  // the user's data folder (XDG data home)
     virtual MString DocumentsFolder() = 0;

@@ -56,7 +56,13 @@ MString SelectFile(FileDialogKind kind)
     Purpose p;
     if (!Describe(kind, p))
         return MString();
-    const MString folder = Settings ? Settings->*p.folder : MString();
+    MString folder = Settings ? Settings->*p.folder : MString();
+    // Without a folder of its own the dialog would open wherever any dialog
+    // was last, often among the program's media, which an installed program
+    // cannot write to: a save starts where sketches are saved by default.
+    // An open dialog keeps the platform's own choice.
+    if (folder.IsEmpty() && p.save)
+        folder = GetDocumentsFolder(ProductName);
     const MString offered = p.offeredPath ? FileNameOfPath(*p.offeredPath) : MString();
     int filterIndex = 0;
     MString path = FileDialog(p.title, folder, p.filter, p.defaultExtension, p.save, filterIndex, offered);

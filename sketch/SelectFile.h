@@ -21,7 +21,8 @@ enum class FileDialogKind : int32_t {
 extern MString CurrentSketchPath;
 extern MString CurrentShowPath;
 
-// The chosen path; empty when cancelled or for a kind outside 0 to 4.
+// The chosen path; empty when cancelled or for a kind outside 0 to 4. A save
+// whose remembered folder is empty starts in the product's documents folder.
 MString SelectFile(FileDialogKind kind);
 // An EPS path becomes CurrentSketchPath, a GQ path CurrentShowPath; any
 // other path changes nothing.

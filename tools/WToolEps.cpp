@@ -49,15 +49,24 @@ void WToolEpsWriter::MarkerText(std::u16string_view key, const MString& text)
     Marker(key, {MString(u"\"") + text + u"\""});
 }
 
+namespace {
+
+// The UTF-8 byte-order mark, as the three 8-bit units it is written as, at
+// the start of a path between its quotes: the path after it is UTF-8.
+constexpr std::u16string_view Utf8Mark = u"\u00EF\u00BB\u00BF";
+
+} // namespace
+
 void WToolEpsWriter::MarkerPath(std::u16string_view key, const MString& path)
 {
-    if (FindUnencodable(path, Encoding8Bit) < 0) {
+    // A path that begins like the mark is marked too, so that no path reads
+    // back as another.
+    if (FindUnencodable(path, Encoding8Bit) < 0 && !path.View().starts_with(Utf8Mark)) {
         MarkerText(key, path);
         return;
     }
-    const std::string utf8 = path.ToUtf8();
-    std::u16string bytes;
-    for (char c : utf8)
+    std::u16string bytes(Utf8Mark);
+    for (char c : path.ToUtf8())
         bytes += char16_t(static_cast<unsigned char>(c));
     MarkerText(key, MString(bytes.c_str()));
 }
@@ -155,19 +164,24 @@ MString ToolEpsText(const MTextFile& file, int32_t n)
 MString ToolEpsPath(const MTextFile& file, int32_t n)
 {
     const MString text = ToolEpsText(file, n);
+    const std::u16string_view units = text.View();
+    // A file that is UTF-8 or UTF-16 as a whole has decoded the mark and the
+    // path already.
+    if (units.starts_with(u'\uFEFF'))
+        return MString(std::u16string(units.substr(1)).c_str());
+    if (!units.starts_with(Utf8Mark))
+        return text;
     std::string bytes;
-    for (char16_t unit : text.View()) {
+    for (char16_t unit : units.substr(Utf8Mark.size())) {
         if (unit > 0xFF)
             return text;
         bytes.push_back(char(unit));
     }
     // Valid UTF-8 is what encodes back to the same bytes (a broken sequence
-    // decodes to U+FFFD, which does not); and only a text beyond Latin-1 was
-    // written that way.
+    // decodes to U+FFFD, which does not). Marked bytes that are not UTF-8
+    // were not written by MarkerPath: the token is read as it stands.
     const MString decoded = MString::FromUtf8(bytes);
-    if (decoded.ToUtf8() != bytes || FindUnencodable(decoded, Encoding8Bit) < 0)
-        return text;
-    return decoded;
+    return decoded.ToUtf8() == bytes ? decoded : text;
 }
 
 void ToolEpsColour(const MTextFile& file, MColour& colour)

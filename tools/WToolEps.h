@@ -55,10 +55,11 @@ public:
     // The marker, a blank, the key, then each value after one blank.
     void Marker(std::u16string_view key, std::initializer_list<MString> values);
     void MarkerText(std::u16string_view key, const MString& text); // between double quotes
-    // A path between double quotes. A path beyond Latin-1 goes in as its
-    // UTF-8 bytes, so the file stays 8-bit text for PostScript readers and
-    // ToolEpsPath reads the path back exactly; any other path is written as
-    // it is, byte for byte.
+    // A path between double quotes. A Latin-1 path is written as it is,
+    // byte for byte, as 8-bit files always held it. A path beyond Latin-1
+    // goes in as the UTF-8 byte-order mark (EF BB BF) and its UTF-8 bytes:
+    // the file stays 8-bit text for PostScript readers, the line keeps its
+    // place and form, and ToolEpsPath decodes UTF-8 only behind the mark.
     void MarkerPath(std::u16string_view key, const MString& path);
     void MarkerInt(std::u16string_view key, int32_t value);
     void MarkerReal(std::u16string_view key, float value);
@@ -96,8 +97,10 @@ MString NumberedEpsPath(const MString& base, int32_t index);
 int32_t ToolEpsInt(const MTextFile& file, int32_t n);
 float ToolEpsReal(const MTextFile& file, int32_t n); // a NaN gives 0
 MString ToolEpsText(const MTextFile& file, int32_t n);
-// A path written by MarkerPath: a token whose bytes are valid UTF-8 for a
-// text beyond Latin-1 is that text; any other is the path as it stands.
+// A path written by MarkerPath: behind the UTF-8 mark, the UTF-8 text its
+// bytes spell; any other token is the path as it stands (the 8-bit rule).
+// In a file that is UTF-8 or UTF-16 as a whole, the mark has been decoded
+// already: it is dropped.
 MString ToolEpsPath(const MTextFile& file, int32_t n);
 // Tokens 2, 3, 4: the low byte of each into red, green, blue; alpha stays.
 void ToolEpsColour(const MTextFile& file, MColour& colour);

@@ -1,13 +1,19 @@
 #include "common/widgets/QtPlatform.h"
 
 #include "common/QtText.h"
-#include "common/MFolders.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QEventLoop>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QStyle>
+#include <QTreeView>
 #include <QProcess>
 #include <QStringList>
 #include <QCoreApplication>
@@ -21,6 +27,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -152,8 +159,9 @@ std::vector<QString> QtFileDialogFilters(const std::u16string& filter)
 {
     // The system's list is description, pattern, description, pattern...,
     // each ended by a 0 unit; an empty description ends it. Qt wants
-    // "description (pattern pattern)". The patterns are shown in lower case
-    // and match either case.
+    // "description (pattern pattern)"; the dialog shows the description
+    // alone (the system's own descriptions name their patterns already) and
+    // matches the patterns in either case.
     std::vector<QString> entries;
     size_t start = 0;
     while (start < filter.size()) {
@@ -174,6 +182,128 @@ std::vector<QString> QtFileDialogFilters(const std::u16string& filter)
     }
     return out;
 }
+
+namespace {
+
+// What the dialog shows of a filter: its description, as the system gives it.
+QString FilterName(const QString& filter)
+{
+    return filter.left(filter.lastIndexOf(QStringLiteral(" ("))).simplified();
+}
+
+// The size the user last gave a file dialog, for the next one of this run.
+// It is not kept across runs: the settings file has no line for it, and Qt's
+// own dialog keeps only its column widths, side bar and view in Qt's
+// settings.
+QSize rememberedFileDialogSize;
+
+// The widest of texts in the view's font, with the margins the item
+// delegate leaves on either side.
+int CellWidth(const QTreeView& view, const QStringList& texts)
+{
+    const QFontMetrics fm(view.font());
+    const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+    int width = 0;
+    for (const QString& t : texts)
+        width = std::max(width, fm.horizontalAdvance(t));
+    return width + 2 * margin;
+}
+
+// Qt's own dialog sizes its Size, Type and Date columns for short English
+// texts and opens smaller than they add up to: "382 bytes" and
+// "3 Jan 2027 04:35:15" were cut off. Each column gets the width of the
+// longest text it shows in this locale (a column the user made wider stays
+// so), and a first dialog grows until they all fit.
+class FileDialogFit final : public QObject
+{
+public:
+    FileDialogFit(QFileDialog& dialog, QStringList types) : QObject(&dialog), dialog_(dialog), types_(std::move(types))
+    {
+        dialog.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // Shown, the dialog has its widgets and their geometry, but is not
+        // on the screen yet.
+        if (watched == &dialog_ && event->type() == QEvent::Show) {
+            dialog_.removeEventFilter(this);
+            Fit();
+        }
+        return false;
+    }
+
+private:
+    void Fit()
+    {
+        auto* view = dialog_.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view) // a desktop's own dialog
+            return;
+        if (rememberedFileDialogSize.isValid())
+            dialog_.resize(rememberedFileDialogSize);
+        QHeaderView* header = view->header();
+        const QLocale locale = QLocale::system();
+        QStringList sizes, dates;
+        for (qint64 bytes : {Q_INT64_C(999), Q_INT64_C(1048565), Q_INT64_C(1073731420), Q_INT64_C(1099501000000)})
+            sizes << locale.formattedDataSize(bytes);
+        for (int month = 1; month <= 12; ++month)
+            dates << locale.toString(QDateTime(QDate(2027, month, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+        const QStringList columns[] = {{}, sizes, types_, dates};
+        const int headerMargin = view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int sortMark = view->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        const QFontMetrics headerFont(header->font());
+        for (int column = 1; column < 4 && column < header->count(); ++column) {
+            const QString label = view->model()->headerData(column, Qt::Horizontal).toString();
+            int width = headerFont.horizontalAdvance(label) + 2 * headerMargin;
+            if (header->isSortIndicatorShown() && header->sortIndicatorSection() == column)
+                width += sortMark + headerMargin;
+            width = std::max(width, CellWidth(*view, columns[column]));
+            if (header->sectionSize(column) < width)
+                header->resizeSection(column, width);
+        }
+        // In the list view (Qt remembers the view the user chose) the
+        // columns are not shown: the dialog keeps its size.
+        if (rememberedFileDialogSize.isValid() || !view->isVisibleTo(&dialog_))
+            return;
+        // Room for a vertical scroll bar too, so that a long folder does not
+        // hide the last column behind it.
+        const int needed = header->length() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        const int missing = needed - view->viewport()->width();
+        if (missing <= 0)
+            return;
+        int width = dialog_.width() + missing;
+        if (const QScreen* screen = dialog_.screen())
+            width = std::min(width, screen->availableGeometry().width());
+        dialog_.resize(std::max(width, dialog_.width()), dialog_.height());
+    }
+
+    QFileDialog& dialog_;
+    QStringList types_;
+};
+
+// The types the Type column shows for the files the filters name (Qt names a
+// file's type by its MIME comment), and for folders.
+QStringList FileTypesOf(const std::vector<QString>& filters)
+{
+    QStringList types{QCoreApplication::translate("QAbstractFileIconProvider", "Folder")};
+    const QMimeDatabase mime;
+    // A picture list names many types; past this the name is rare enough to
+    // be cut rather than widen every dialog.
+    constexpr qsizetype longest = 30;
+    for (const QString& f : filters) {
+        const qsizetype open = f.lastIndexOf(QStringLiteral(" ("));
+        for (const QString& pattern : f.mid(open + 2).chopped(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!pattern.startsWith(QStringLiteral("*.")) || pattern.count(QLatin1Char('*')) > 1)
+                continue;
+            const QString comment = mime.mimeTypeForFile(QStringLiteral("x") + pattern.mid(1), QMimeDatabase::MatchExtension).comment();
+            if (comment.size() <= longest && !types.contains(comment))
+                types << comment;
+        }
+    }
+    return types;
+}
+
+} // namespace
 
 MFileDialogAnswer MQtPlatform::FileDialog(const MFileDialogRequest& request)
 {
@@ -200,6 +330,10 @@ MFileDialogAnswer MQtPlatform::FileDialog(const MFileDialogRequest& request)
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
 
     const std::vector<QString> filters = QtFileDialogFilters(request.filter);
+    // The filter's name once, as the system gives it: without this the
+    // dialog shows the patterns again after it ("EPS Files (*.EPS) (*.eps)").
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    new FileDialogFit(dialog, FileTypesOf(filters));
     if (!filters.empty()) {
         QStringList list;
         for (const QString& f : filters)
@@ -214,11 +348,14 @@ MFileDialogAnswer MQtPlatform::FileDialog(const MFileDialogRequest& request)
         dialog.selectFile(ToQString(request.fileName));
 
     const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        rememberedFileDialogSize = dialog.size();
 
-    // The filter index comes back whatever the outcome.
+    // The filter index comes back whatever the outcome. Qt's own dialog
+    // names the chosen filter as it shows it, a desktop's dialog in full.
     const QString chosenFilter = dialog.selectedNameFilter();
     for (size_t i = 0; i < filters.size(); ++i)
-        if (filters[i] == chosenFilter) {
+        if (filters[i] == chosenFilter || FilterName(filters[i]) == chosenFilter) {
             answer.filterIndex = int(i) + 1;
             break;
         }
@@ -304,9 +441,23 @@ uint32_t MQtPlatform::ButtonFaceColour()
     return (uint32_t(c.red()) << 16) | (uint32_t(c.green()) << 8) | uint32_t(c.blue());
 }
 
+QString ProgramFolderOfExecutable(const QString& executableFolder)
+{
+    QString folder = executableFolder;
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    if (QFileInfo(folder + QStringLiteral("/Media")).isDir())
+        return folder;
+    // A separator is any of '/', ':', '\', as everywhere in the file rules.
+    qsizetype cut = -1;
+    for (QChar c : {QLatin1Char('/'), QLatin1Char(':'), QLatin1Char('\\')})
+        cut = std::max(cut, folder.lastIndexOf(c));
+    return (cut < 0 ? QStringLiteral(".") : folder.left(cut)) + QStringLiteral("/share/quandorexis");
+}
+
 MString MQtPlatform::ProgramFolder()
 {
-    return ProgramFolderOfExecutable(FromQString(QCoreApplication::applicationDirPath()));
+    return FromQString(ProgramFolderOfExecutable(QCoreApplication::applicationDirPath()));
 }
 
 MString MQtPlatform::AppDataFolder()

@@ -12,6 +12,13 @@
 // filters, in order (index i is the system's filter index i + 1).
 std::vector<QString> QtFileDialogFilters(const std::u16string& filter);
 
+// The program folder, the one that holds Media, for an executable in
+// executableFolder: that folder when Media lies beside it (a build), else the
+// share/quandorexis folder of the installed tree around it
+// (bin/../share/quandorexis). Nothing absolute is built in, so an installed
+// tree can be moved as a whole.
+QString ProgramFolderOfExecutable(const QString& executableFolder);
+
 class QLoggingCategory;
 
 // Where DebugOutput goes: "quandorexis.debugoutput", debug messages off by default.

@@ -53,31 +53,6 @@ TEST(Folders, FolderExists)
         EXPECT_EQ(FolderExists(M(c.path)), c.expected) << c.path;
 }
 
-// A build keeps Media beside the program; an installed tree keeps the
-// program in bin/ and Media in share/quandorexis/, wherever the tree lies.
-TEST(Folders, ProgramFolderIsTheOneHoldingMedia)
-{
-    std::string root = MakeTestFolder("programFolder");
-    fs::create_directories(root + "/build/Media/Skins");
-    fs::create_directories(root + "/tree/bin");
-    fs::create_directories(root + "/tree/share/quandorexis/Media");
-    fs::create_directories(root + "/plain/bin");
-    WriteBytes(root + "/plain/bin/Media", "not a folder");
-    const struct
-    {
-        std::string executableFolder;
-        std::string expected;
-    } cases[] = {
-        {root + "/build", root + "/build"},
-        {root + "/build/", root + "/build"},
-        {root + "/tree/bin", root + "/tree/share/quandorexis"},
-        // Neither place holds Media yet: the installed layout is assumed.
-        {root + "/plain/bin", root + "/plain/share/quandorexis"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(U(ProgramFolderOfExecutable(M(c.executableFolder))), U(M(c.expected))) << c.executableFolder;
-}
-
 TEST(Folders, CreateFolderPathMakesEachMissingFolderOnce)
 {
     FakePlatform& fake = FakePlatform::Get();

@@ -313,8 +313,10 @@ TEST_F(ArrowsDialogTest, APictureInAFolderBeyondLatinOneIsSavedAndOpenedAgain)
         ASSERT_EQ(platform.messages.size(), 1u);
         EXPECT_EQ(platform.messages[0].style, MessageStyle::Information);
         EXPECT_EQ(ReadBytes(folder + "/logo.gq").compare(0, 2, "\xFF\xFE"), 0);
+        // The path as UTF-8 behind the UTF-8 byte-order mark.
         for (int i = 1; i <= tool.arrowCount; ++i)
-            EXPECT_NE(ReadBytes(folder + "/logo" + std::to_string(i) + ".eps").find("PathBitmap \"" + pictures + "/disc.png\""),
+            EXPECT_NE(ReadBytes(folder + "/logo" + std::to_string(i) + ".eps")
+                          .find("PathBitmap \"\xEF\xBB\xBF" + pictures + "/disc.png\""),
                       std::string::npos);
 
         tool.picturePath = MString();

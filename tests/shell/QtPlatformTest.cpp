@@ -8,6 +8,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFile>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -135,6 +142,43 @@ TEST(QtPlatformFileDialog, OpenListsMatchingFilesInEitherCaseAndReturnsTheChoice
     EXPECT_EQ(a.filterIndex, 1);
 }
 
+TEST(QtPlatformFileDialog, FiltersShowTheirNamesOnce)
+{
+    ASSERT_TRUE(InitMediaFileKinds(MString()));
+    ASSERT_TRUE(BuildMediaFileFilters());
+    const struct
+    {
+        const char* name;
+        bool save;
+        std::u16string filter;
+        QStringList shown;
+    } cases[] = {
+        {"open", false, SketchFilter(), {"EPS Files (*.EPS)", "Executables (*.EXE)"}},
+        {"save", true, std::u16string(u"EPS Files (*.EPS)\0*.EPS\0\0", 25), {"EPS Files (*.EPS)"}},
+        {"show", true, std::u16string(u"GQ Files (*.GQ)\0*.GQ\0\0", 23), {"GQ Files (*.GQ)"}},
+        {"tracer", false, std::u16string(u"Executables (*.EXE;potrace)\0*.EXE;potrace\0\0", 43), {"Executables (*.EXE;potrace)"}},
+        {"audio", false, MediaKindFilterText(MediaAudio), {"All Audio files", "*.AAC", "*.M4A", "*.MID", "*.MP3", "*.OPUS", "*.WAV", "*.WMA"}},
+    };
+    MQtPlatform platform;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MFileDialogRequest request;
+        request.save = c.save;
+        request.title = u"Filters";
+        request.filter = c.filter;
+        request.folder = MString::FromUtf8(MakeTestFolder("filters"));
+        QStringList shown;
+        WhenModal<QFileDialog>([&](QFileDialog* d) {
+            if (auto* combo = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                for (int i = 0; i < combo->count(); ++i)
+                    shown << combo->itemText(i);
+            d->reject();
+        });
+        platform.FileDialog(request);
+        EXPECT_EQ(shown.join(QStringLiteral(" | ")).toStdString(), c.shown.join(QStringLiteral(" | ")).toStdString());
+    }
+}
+
 TEST(QtPlatformFileDialog, FilterIndexGoesInAndComesBackOnCancel)
 {
     MQtPlatform platform;
@@ -151,7 +195,7 @@ TEST(QtPlatformFileDialog, FilterIndexGoesInAndComesBackOnCancel)
         d->reject();
     });
     MFileDialogAnswer a = platform.FileDialog(request);
-    EXPECT_EQ(offered, QStringLiteral("Executables (*.EXE) (*.exe)"));
+    EXPECT_EQ(offered, QStringLiteral("Executables (*.EXE)"));
     EXPECT_FALSE(a.accepted);
     EXPECT_TRUE(a.path.IsEmpty());
     EXPECT_EQ(a.filterIndex, 1);
@@ -183,6 +227,119 @@ TEST(QtPlatformFileDialog, SaveAddsTheExtensionToABareName)
     EXPECT_TRUE(offered[0].endsWith(QStringLiteral("/Offered.eps"))) << offered[0].toStdString();
     EXPECT_TRUE(a.accepted);
     EXPECT_EQ(a.path.ToUtf8(), folder + "/Loop.eps");
+}
+
+namespace {
+
+// A folder whose files give the Size and Date columns their long texts.
+std::string FolderWithLongDetails()
+{
+    const std::string folder = MakeTestFolder("details");
+    const struct
+    {
+        const char* name;
+        qint64 size;
+        QDateTime modified;
+    } files[] = {
+        {"small.eps", 382, QDateTime(QDate(2027, 1, 3), QTime(4, 35, 15))},
+        {"medium.EPS", 1048000, QDateTime(QDate(2027, 5, 30), QTime(12, 0, 0))},
+        {"large.qs", 1073731420, QDateTime(QDate(2027, 12, 28), QTime(23, 58, 58))}, // sparse
+    };
+    for (const auto& f : files) {
+        const std::string path = folder + "/" + f.name;
+        WriteBytes(path, "");
+        std::filesystem::resize_file(path, std::uintmax_t(f.size));
+        QFile file(QString::fromStdString(path));
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(f.modified, QFileDevice::FileModificationTime);
+    }
+    return folder;
+}
+
+// Every cell of the Size, Type and Date columns is shown whole: its text
+// and the delegate's margins fit its column, and the columns fit the view.
+void ExpectColumnsFit(QFileDialog* d, int rows)
+{
+    auto* view = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(WaitFor([&]() { return view->model()->rowCount(view->rootIndex()) >= rows; }));
+    QApplication::processEvents();
+    QHeaderView* header = view->header();
+    const QFontMetrics fm(view->font());
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+        for (int column = 1; column <= 3; ++column) {
+            const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
+            EXPECT_LE(fm.horizontalAdvance(text) + 2 * margin, header->sectionSize(column))
+                << text.toStdString() << " in column " << column;
+        }
+    EXPECT_LE(header->length(), view->viewport()->width());
+}
+
+} // namespace
+
+TEST(QtPlatformFileDialog, ColumnsFitTheFirstSizeAndTheUsersSizeIsKept)
+{
+    const std::string folder = FolderWithLongDetails();
+    MQtPlatform platform;
+    MFileDialogRequest request;
+    request.title = u"Open sketch";
+    request.filter = SketchFilter();
+    request.folder = MString::FromUtf8(folder);
+
+    QSize screen, first;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        d->setViewMode(QFileDialog::Detail);
+        ExpectColumnsFit(d, 3);
+        first = d->size();
+        screen = d->screen()->availableGeometry().size();
+        // The user makes it larger.
+        d->resize(first + QSize(120, 80));
+        d->reject();
+    });
+    platform.FileDialog(request);
+    EXPECT_LE(first.width(), screen.width());
+
+    // The next dialog of the run, a save, opens at the user's size.
+    request.save = true;
+    request.filter = std::u16string(u"EPS Files (*.EPS)\0*.EPS\0\0", 25);
+    request.defaultExtension = u"EPS";
+    QSize second;
+    WhenModal<QFileDialog>([&](QFileDialog* d) {
+        second = d->size();
+        d->setViewMode(QFileDialog::Detail);
+        ExpectColumnsFit(d, 2);
+        d->reject();
+    });
+    platform.FileDialog(request);
+    EXPECT_EQ(second, first + QSize(120, 80));
+}
+
+// A build keeps Media beside the program; an installed tree keeps the
+// program in bin/ and Media in share/quandorexis/, wherever the tree lies.
+TEST(QtPlatformFolders, ProgramFolderIsTheOneHoldingMedia)
+{
+    const std::string root = MakeTestFolder("programFolder");
+    std::filesystem::create_directories(root + "/build/Media/Skins");
+    std::filesystem::create_directories(root + "/tree/bin");
+    std::filesystem::create_directories(root + "/tree/share/quandorexis/Media");
+    std::filesystem::create_directories(root + "/plain/bin");
+    WriteBytes(root + "/plain/bin/Media", "not a folder");
+    const struct
+    {
+        std::string executableFolder;
+        std::string expected;
+    } cases[] = {
+        {root + "/build", root + "/build"},
+        {root + "/build/", root + "/build"},
+        {root + "/tree/bin", root + "/tree/share/quandorexis"},
+        // Neither place holds Media yet: the installed layout is assumed.
+        {root + "/plain/bin", root + "/plain/share/quandorexis"},
+        {"bin", "./share/quandorexis"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramFolderOfExecutable(QString::fromStdString(c.executableFolder)).toStdString(), c.expected)
+            << c.executableFolder;
 }
 
 TEST(QtPlatformColour, OpensOnTheColourWithWhiteCustomColoursAndKeepsThem)

@@ -107,6 +107,43 @@ TEST_F(SelectFileTest, CancelKeepsTheFolderAndUnknownKindsAskNothing)
     EXPECT_EQ(fake.fileDialogRequests.size(), 1u);
 }
 
+TEST_F(SelectFileTest, ASaveWithoutAFolderStartsInTheDocumentsFolder)
+{
+    // A fresh start: the show folder is empty by default, and a settings
+    // file may hold an empty sketch folder.
+    FakePlatform& fake = FakePlatform::Get();
+    const std::u16string documents = U(fake.documentsFolder + "/Quandorexis");
+    const struct
+    {
+        FileDialogKind kind;
+        MString WSettings::*remembered;
+        std::u16string asked; // the folder the dialog is asked to open in
+    } cases[] = {
+        {FileDialogKind::SaveShow, &WSettings::FolderSaveShow, documents},
+        {FileDialogKind::SaveSketch, &WSettings::FolderSaveSketch, documents},
+        // Open dialogs leave an empty folder to the platform.
+        {FileDialogKind::OpenSketch, &WSettings::FolderOpenSketch, u""},
+        {FileDialogKind::SelectPicture, &WSettings::FolderSelectPicture, u""},
+        {FileDialogKind::SelectExecutable, &WSettings::FolderSelectExecutable, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        fake.Clear();
+        settings.*c.remembered = MString();
+        EXPECT_TRUE(SelectFile(c.kind).IsEmpty()); // cancelled
+        ASSERT_EQ(fake.fileDialogRequests.size(), 1u);
+        EXPECT_EQ(U(fake.fileDialogRequests[0].folder), c.asked);
+        // Only a chosen file is remembered.
+        EXPECT_TRUE((settings.*c.remembered).IsEmpty());
+    }
+
+    // A remembered folder still wins.
+    fake.Clear();
+    settings.FolderSaveShow = u"/f/shows";
+    SelectFile(FileDialogKind::SaveShow);
+    EXPECT_EQ(U(fake.fileDialogRequests[0].folder), u"/f/shows");
+}
+
 TEST_F(SelectFileTest, SaveOffersTheLastSavedName)
 {
     FakePlatform& fake = FakePlatform::Get();

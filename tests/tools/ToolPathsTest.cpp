@@ -1,6 +1,7 @@
 // Paths beyond Latin-1 in the tools' files: the show as UTF-16LE with its
-// mark, the EPS file as 8-bit text carrying the path as UTF-8, both read
-// back exactly; Latin-1 paths byte for byte as ever.
+// mark, the EPS file as 8-bit text carrying the path as UTF-8 behind the
+// UTF-8 byte-order mark, both read back exactly; Latin-1 paths byte for byte
+// as ever.
 
 #include "tools/WArrowsEps.h"
 #include "tools/WArrowsShow.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,62 +76,168 @@ void ExpectGhostscriptReads(const std::string& path)
 
 } // namespace
 
-TEST(ToolPathsTest, EpsFilesCarryPathsBeyondLatin1AsUtf8AndReadThemBack)
-{
-    const std::string folder = MakeTestFolder("paths") + Cyrillic + " " + Cjk;
-    const MString picture = M(folder + "/" + Greek);
-    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(folder)));
+namespace {
 
+// The bytes of the path on a PathBitmap line, between its quotes.
+std::string PathBitmapValue(const std::string& file)
+{
+    const std::string key = " PathBitmap \"";
+    const size_t at = file.find(key);
+    if (at == std::string::npos)
+        return "(no PathBitmap line)";
+    const size_t from = at + key.size();
+    return file.substr(from, file.find("\"\r\n", from) - from);
+}
+
+// One arrow file and one Spaghetti file for the picture; both tools' readers
+// must give the path back exactly. Returns the two files' paths.
+std::vector<std::string> WriteBothTools(const std::string& folder, const MString& picture)
+{
+    std::vector<std::string> files;
     MVector<WArrow> arrows;
-    ASSERT_TRUE(arrows.SetSize(1));
+    if (!arrows.SetSize(1))
+        return files;
     arrows[0] = Shaft();
-    const MString arrowsBase = M(folder + "/logo.eps");
-    ASSERT_TRUE(WriteArrowsEps(arrowsBase, WArrowsParameters(), picture, arrows, 1, Mapping));
-    const std::string arrowsFile = folder + "/logo1.eps";
-    const std::string bytes = ReadBytes(arrowsFile);
-    EXPECT_NE(bytes.find("%%QuandorexisArrowsTool PathBitmap \"" + folder + "/" + Greek + "\"\r\n"), std::string::npos);
-    EXPECT_EQ(bytes.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u); // no byte-order mark
-    WArrowsParameters p;
-    MString back;
-    EXPECT_EQ(ReadArrowsEps(M(arrowsFile), p, back), 12);
-    EXPECT_EQ(back.View(), picture.View());
-    ExpectGhostscriptReads(arrowsFile);
+    if (WriteArrowsEps(M(folder + "/logo.eps"), WArrowsParameters(), picture, arrows, 1, Mapping))
+        files.push_back(folder + "/logo1.eps");
 
     MVector<WSpaghettiCurve> curves;
-    ASSERT_TRUE(curves.SetSize(1));
-    ASSERT_TRUE(curves[0].points.SetSize(4));
+    if (!curves.SetSize(1) || !curves[0].points.SetSize(4))
+        return files;
     curves[0].points[0] = {10, 10, 0};
     curves[0].points[1] = {20, 10, 0};
     curves[0].points[2] = {30, 20, 0};
     curves[0].points[3] = {40, 20, 0};
     curves[0].startsString = true;
-    const std::string spaghettiFile = folder + "/knot.eps";
-    ASSERT_TRUE(WriteSpaghettiEps(M(spaghettiFile), WSpaghettiParameters(), picture, curves, 1, Mapping));
-    WSpaghettiParameters q;
-    back = MString();
-    EXPECT_EQ(ReadSpaghettiEps(M(spaghettiFile), q, back), 17);
-    EXPECT_EQ(back.View(), picture.View());
-    ExpectGhostscriptReads(spaghettiFile);
+    if (WriteSpaghettiEps(M(folder + "/knot.eps"), WSpaghettiParameters(), picture, curves, 1, Mapping))
+        files.push_back(folder + "/knot.eps");
+    return files;
 }
 
-TEST(ToolPathsTest, LatinOnePathsAreWrittenAndReadAsEver)
+// The picture path as the tool that wrote the file reads it.
+MString ReadBack(const std::string& file, bool spaghetti)
 {
-    // Latin-1 letters stay single bytes, also where their bytes would spell
-    // a UTF-8 sequence ("Ã©" is C3 A9, UTF-8 for "é", which is Latin-1 itself).
-    const std::string folder = MakeTestFolder("latin");
-    for (const char16_t* name : {u"/Bilder \u00E4/\u00E9t\u00E9.png", u"/\u00C3\u00A9/x.png"}) {
-        const MString picture = M(folder) + name;
-        MVector<WArrow> arrows;
-        ASSERT_TRUE(arrows.SetSize(1));
-        arrows[0] = Shaft();
-        ASSERT_TRUE(WriteArrowsEps(M(folder + "/latin.eps"), WArrowsParameters(), picture, arrows, 1, Mapping));
-        const std::string bytes = ReadBytes(folder + "/latin1.eps");
-        EXPECT_NE(bytes.find("PathBitmap \"" + Latin1(picture) + "\"\r\n"), std::string::npos);
+    MString back;
+    if (spaghetti) {
+        WSpaghettiParameters q;
+        EXPECT_EQ(ReadSpaghettiEps(M(file), q, back), 17);
+    } else {
         WArrowsParameters p;
-        MString back;
-        ReadArrowsEps(M(folder + "/latin1.eps"), p, back);
-        EXPECT_EQ(back.View(), picture.View());
+        EXPECT_EQ(ReadArrowsEps(M(file), p, back), 12);
     }
+    return back;
+}
+
+} // namespace
+
+TEST(ToolPathsTest, PicturePathsComeBackExactlyThroughBothToolsFiles)
+{
+    // Latin-1 paths are written byte for byte, as ever, also where their
+    // bytes spell UTF-8 ("Maß·Bild" holds DF B7, UTF-8 for U+07F7; "Ã©" is
+    // C3 A9, UTF-8 for "é"). A path beyond Latin-1 is its UTF-8 behind the
+    // UTF-8 byte-order mark; so is one that begins like the mark.
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct
+    {
+        const char* name;
+        std::u16string folder, file; // below the test folder
+        bool marked;
+    } cases[] = {
+        {"sharp s and middle dot", u"/Bilder", u"/Ma\u00DF\u00B7Bild.png", false},
+        {"umlaut and sharp s", u"/Bilder", u"/Gr\u00F6\u00DFe.png", false},
+        {"Latin-1 spelling UTF-8", u"/\u00C3\u00A9", u"/\u00E9t\u00E9.png", false},
+        {"Cyrillic folder", u"/\u041A\u0430\u0440\u0442\u0438\u043D\u043A\u0438", u"/Logo.png", true},
+        {"CJK folder", u"/\u56FE\u7247", u"/Gr\u00F6\u00DFe.png", true},
+        {"Greek name", u"/Bilder", u"/\u03B4\u03AF\u03C3\u03BA\u03BF\u03C2.png", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = MakeTestFolder(c.name) + MString(c.folder.c_str()).ToUtf8();
+        ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(folder)));
+        const MString picture = M(folder) + c.file.c_str();
+        WriteBytes(picture.ToUtf8(), "picture");
+
+        const std::vector<std::string> files = WriteBothTools(folder, picture);
+        ASSERT_EQ(files.size(), 2u);
+        for (const std::string& file : files) {
+            SCOPED_TRACE(file);
+            const std::string bytes = ReadBytes(file);
+            EXPECT_EQ(bytes.rfind("%!PS-Adobe-3.0 EPSF-3.0\r\n", 0), 0u); // no byte-order mark
+            EXPECT_EQ(PathBitmapValue(bytes), c.marked ? mark + picture.ToUtf8() : Latin1(picture));
+            const MString back = ReadBack(file, file.ends_with("knot.eps"));
+            EXPECT_EQ(back.View(), picture.View());
+            // Open finds the picture where it is, not by its name elsewhere.
+            MString found = back, missing;
+            EXPECT_TRUE(FindToolPicture(found, M(file), missing));
+            EXPECT_EQ(found.View(), picture.View());
+        }
+    }
+
+    // Marked files stay EPS files every PostScript reader runs.
+    const std::string folder = MakeTestFolder("gs") + Cyrillic + " " + Cjk;
+    ASSERT_TRUE(std::filesystem::create_directories(std::filesystem::path(folder)));
+    for (const std::string& file : WriteBothTools(folder, M(folder + "/" + Greek)))
+        ExpectGhostscriptReads(file);
+
+    // A Latin-1 path that begins like the mark is marked, so it cannot read
+    // back as the path behind a mark.
+    const std::string odd = MakeTestFolder("odd");
+    const MString lookalike = MString(u"\u00EF\u00BB\u00BF") + M(odd + "/x.png");
+    const std::vector<std::string> files = WriteBothTools(odd, lookalike);
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string& file : files) {
+        EXPECT_EQ(PathBitmapValue(ReadBytes(file)), mark + lookalike.ToUtf8());
+        EXPECT_EQ(ReadBack(file, file.ends_with("knot.eps")).View(), lookalike.View());
+    }
+}
+
+TEST(ToolPathsTest, FilesWrittenByTheEightBitRuleReadBackExactly)
+{
+    // Marker lines as 8-bit files hold them; the paths are bytes, each byte
+    // one letter, unless the UTF-8 mark stands first.
+    const std::string folder = MakeTestFolder("bytes");
+    const struct
+    {
+        const char* name;
+        std::string value;  // the bytes between the quotes
+        std::u16string path; // what Open must read
+    } cases[] = {
+        {"sharp s, middle dot", "/p/Ma\xDF\xB7" "Bild.png", u"/p/Ma\u00DF\u00B7Bild.png"},
+        {"umlaut, sharp s", "/p/Gr\xF6\xDF" "e.png", u"/p/Gr\u00F6\u00DF" u"e.png"},
+        {"UTF-8 without the mark", "/p/\xD0\x9A.png", u"/p/\u00D0\u009A.png"},
+        {"marked Cyrillic", "\xEF\xBB\xBF/p/\xD0\x9A.png", u"/p/\u041A.png"},
+        {"marked CJK", "\xEF\xBB\xBF/p/\xE5\x9B\xBE.png", u"/p/\u56FE.png"},
+        {"a mark before bytes that are no UTF-8", "\xEF\xBB\xBF/p/Ma\xDF.png", u"\u00EF\u00BB\u00BF/p/Ma\u00DF.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string arrows = folder + "/arrows.eps", spaghetti = folder + "/spaghetti.eps";
+        std::string a = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%QuandorexisArrowsTool PathBitmap \"" + c.value + "\"\r\n";
+        for (const char* key : {"Strings 20", "Radius 2", "MinLength 10", "MaxLength 20", "MaxRoll 90", "MaxPitch 45",
+                                "Colour0 153 255 102", "Colour1 62 154 222", "Colour2 222 255 255", "Shape 0",
+                                "Animation 0"})
+            a += std::string("%%QuandorexisArrowsTool ") + key + "\r\n";
+        WriteBytes(arrows, a + "%%EOF\r\n");
+        std::string s = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%QuandorexisSpaghettiTool PathBitmap \"" + c.value + "\"\r\n";
+        for (const char* key : {"Strings 10", "CurvesPerString 20", "Radius 1", "MarginMin 1", "MarginMax 2",
+                                "CurveLengthMin 0.05", "CurveLengthMax 0.5", "ShapeJumps 0", "Depth 6", "BezierMin 0.2",
+                                "BezierMax 0.3", "CollisionDetection N", "Shape 2", "Texture 3", "Particle 0",
+                                "Animation 1"})
+            s += std::string("%%QuandorexisSpaghettiTool ") + key + "\r\n";
+        WriteBytes(spaghetti, s + "%%EOF\r\n");
+        EXPECT_EQ(ReadBack(arrows, false).View(), std::u16string_view(c.path));
+        EXPECT_EQ(ReadBack(spaghetti, true).View(), std::u16string_view(c.path));
+    }
+
+    // A tool file saved again as UTF-16 as a whole holds the mark as a
+    // letter of its own.
+    const std::string utf16 = folder + "/utf16.eps";
+    std::u16string text = u"%%QuandorexisArrowsTool PathBitmap \"\uFEFF/p/\u041A.png\"\r\n";
+    ASSERT_TRUE(SaveTextFile(MString(text.c_str()), M(utf16), EncodingUtf16LE));
+    WArrowsParameters p;
+    MString back;
+    ReadArrowsEps(M(utf16), p, back);
+    EXPECT_EQ(back.View(), u"/p/\u041A.png");
 }
 
 TEST(ToolPathsTest, ShowsBeyondLatin1AreUtf16WithTheirMark)
