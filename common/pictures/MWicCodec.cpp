@@ -100,37 +100,6 @@ bool MWicCodec::Load(MImage& picture, const MString& path)
 
 namespace {
 
-// The file as Qt's decoders read it, noting reads that found fewer bytes
-// than asked for, or none. The JPEG and BMP decoders make up what is missing
-// (grey rows and a fake end marker, rows left as they were) and report
-// success, so that is how a file whose data ended early shows. Unbuffered,
-// so every read reaches readData as the decoder asked for it.
-class EndWatchedFile : public QFile
-{
-public:
-    using QFile::QFile;
-    bool ReadPastEnd() const { return readPastEnd_; }
-    bool ReadShort() const { return readShort_; }
-    // From here on: the format detection peeks further than a tiny file
-    // reaches, which says nothing about the picture's data.
-    void Watch() { readPastEnd_ = readShort_ = false; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 got = QFile::readData(data, maxSize);
-        if (got == 0 && maxSize > 0)
-            readPastEnd_ = true;
-        if (got < maxSize)
-            readShort_ = true;
-        return got;
-    }
-
-private:
-    bool readPastEnd_ = false;
-    bool readShort_ = false;
-};
-
 uint32_t BigEndian16(const uint8_t* p)
 {
     return uint32_t(p[0]) << 8 | p[1];
@@ -218,19 +187,6 @@ bool DataCanHold(const MString& path, const QByteArray& format, const QSize& siz
     return uint64_t(file.size()) >= least;
 }
 
-// Whether a decoder whose success says nothing about its data running out
-// did run out: the JPEG decoder reads ahead in blocks (a short last block is
-// normal) and asks again only when it needs more than the file holds; the
-// BMP decoder asks for exactly the bytes of each part.
-bool DataEndedEarly(const QByteArray& format, const EndWatchedFile& file)
-{
-    if (format == "jpeg")
-        return file.ReadPastEnd();
-    if (format == "bmp")
-        return file.ReadShort();
-    return false;
-}
-
 // The picture type a Qt format is copied into byte for byte (the ones with
 // red and blue swapped are then swapped in place); None for formats that
 // need a conversion or carry a fourth channel the picture drops.
@@ -263,8 +219,11 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     if (IsHeif(start))
         return DecodeHeif(path);
 
-    EndWatchedFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A file whose data ends early (no end marker, an interrupted copy)
+    // loads as the decoder decodes it, as in every other viewer; what its
+    // header may make us allocate is bounded above, before decoding.
+    QFile file(ToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -293,7 +252,6 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     MImage& picture = *picture_;
     bool swap = false;
     const QImage::Format qtFormat = reader.imageFormat();
-    file.Watch();
     const MPixelType direct = size.isValid() ? DirectType(qtFormat, swap) : MPixelType::None;
     bool ok = false;
     if (direct != MPixelType::None) {
@@ -317,8 +275,6 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
         QImage frame;
         ok = reader.read(&frame) && !frame.isNull() && CopyByPixelFormat(frame);
     }
-    if (ok && DataEndedEarly(format, file))
-        ok = false;
     if (!ok)
         picture.Clear();
     return ok;

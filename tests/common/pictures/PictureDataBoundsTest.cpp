@@ -242,24 +242,95 @@ TEST(PictureDataBoundsTest, BmpWhoseHeaderClaimsTooMuchGetsNoBuffer)
     EXPECT_LT(peak.Rise(), 32 * MB);
 }
 
-TEST(PictureDataBoundsTest, DataThatEndsEarlyIsRefused)
+// Every pixel of a picture as 0xAARRGGBB, row by row.
+std::vector<uint32_t> PixelsOf(const MImage& picture)
 {
-    // Decoders that fill in what is missing report success; such files are
-    // not pictures of what they claim.
-    const Bytes jpeg = JpegBytes(Noise(256, 256), 90);
-    ASSERT_TRUE(MImage(PathOf(WriteFile("whole.jpg", jpeg))).IsValid());
-    for (size_t keep : {jpeg.size() / 2, jpeg.size() - 100}) {
-        Bytes cut(jpeg.begin(), jpeg.begin() + long(keep));
-        EXPECT_FALSE(MImage(PathOf(WriteFile("cut.jpg", cut))).IsValid()) << keep;
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < picture.Height(); ++y)
+        for (uint32_t x = 0; x < picture.Width(); ++x)
+            pixels.push_back(picture.GetPixel(int(x), int(y)).c8.Value());
+    return pixels;
+}
+
+TEST(PictureDataBoundsTest, JpegDataThatEndsEarlyLoadsAsTheDecoderDecodesIt)
+{
+    // Cameras, crashed copies and interrupted downloads leave such files;
+    // every viewer shows them. Without only the end marker the picture is
+    // the whole file's; cut into its data, it is what Qt decodes (grey rows
+    // below, or a coarser progressive picture).
+    for (bool progressive : {false, true}) {
+        QByteArray data;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        writer.setProgressiveScanWrite(progressive);
+        ASSERT_TRUE(writer.write(Noise(96, 64)));
+        const Bytes jpeg(data.begin(), data.end());
+        ASSERT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+        ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+        const MImage whole(PathOf(WriteFile("whole.jpg", jpeg)));
+        ASSERT_TRUE(whole.IsValid());
+
+        const Bytes unended(jpeg.begin(), jpeg.end() - 2);
+        const MImage withoutEnd(PathOf(WriteFile("unended.jpg", unended)));
+        ASSERT_TRUE(withoutEnd.IsValid()) << progressive;
+        EXPECT_EQ(PixelsOf(withoutEnd), PixelsOf(whole)) << progressive;
+
+        for (size_t percent : {90, 50}) {
+            const Bytes cut(jpeg.begin(), jpeg.begin() + long(jpeg.size() * percent / 100));
+            const std::string path = WriteFile("cut.jpg", cut);
+            const MImage picture(PathOf(path));
+            ASSERT_TRUE(picture.IsValid()) << progressive << " " << percent;
+            ASSERT_EQ(picture.Width(), 96u);
+            ASSERT_EQ(picture.Height(), 64u);
+            const QImage qt = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(qt.size(), QSize(96, 64));
+            int differing = 0, fromWhole = 0;
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 96; ++x) {
+                    const uint32_t c = picture.GetPixel(x, y).c8.Value();
+                    differing += c != (qt.pixel(x, y) | 0xFF000000u);
+                    fromWhole += c != whole.GetPixel(x, y).c8.Value();
+                }
+            EXPECT_EQ(differing, 0) << progressive << " " << percent;
+            // Something was lost: this is not the whole file's picture.
+            EXPECT_GT(fromWhole, 0) << progressive << " " << percent;
+        }
     }
+}
+
+TEST(PictureDataBoundsTest, BmpDataThatEndsEarlyGivesTheRowsItHolds)
+{
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(Noise(64, 64).save(&buffer, "BMP"));
-    Bytes bmp(data.begin(), data.end());
-    ASSERT_TRUE(MImage(PathOf(WriteFile("whole.bmp", bmp))).IsValid());
-    bmp.resize(bmp.size() / 2);
-    EXPECT_FALSE(MImage(PathOf(WriteFile("cut.bmp", bmp))).IsValid());
+    ASSERT_TRUE(Noise(40, 30).save(&buffer, "BMP"));
+    const Bytes bmp(data.begin(), data.end());
+    const MImage whole(PathOf(WriteFile("whole.bmp", bmp)));
+    ASSERT_TRUE(whole.IsValid());
+    const uint32_t rowBytes = 40 * 3;
+    ASSERT_EQ(bmp.size(), 54 + 30 * rowBytes);
+    // Rows are stored bottom-up: a file one byte short holds every row but
+    // the top one, a file cut in half the lower half.
+    for (size_t keep : {bmp.size() - 1, size_t(54 + 15 * rowBytes)}) {
+        const Bytes cut(bmp.begin(), bmp.begin() + long(keep));
+        const MImage picture(PathOf(WriteFile("cut.bmp", cut)));
+        ASSERT_TRUE(picture.IsValid()) << keep;
+        ASSERT_EQ(picture.Width(), 40u);
+        ASSERT_EQ(picture.Height(), 30u);
+        const uint32_t held = uint32_t(keep - 54) / rowBytes;
+        for (uint32_t y = 30 - held; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(picture.GetPixel(x, int(y)).c8.Value(), whole.GetPixel(x, int(y)).c8.Value())
+                    << keep << " " << x << "," << y;
+        // The decoder leaves the rows it does not hold unwritten, and the
+        // picture's buffer starts zeroed: transparent black, never stale
+        // memory.
+        for (uint32_t y = 0; y < 30 - held; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(picture.GetPixel(x, int(y)).c8.Value(), 0u) << keep << " " << x << "," << y;
+    }
 }
 
 TEST(PictureDataBoundsTest, AJpegIsDecodedIntoThePicturesOwnBuffer)
