@@ -80,7 +80,9 @@ MImage& MImage::operator=(MImage other) noexcept
 
 MImage::~MImage()
 {
-    if (owned_)
+    if (release_)
+        release_(owner_);
+    else if (owned_)
         delete[] pixels_;
 }
 
@@ -93,6 +95,8 @@ void MImage::Swap(MImage& other) noexcept
     std::swap(pixels_, other.pixels_);
     std::swap(topDown_, other.topDown_);
     std::swap(owned_, other.owned_);
+    std::swap(release_, other.release_);
+    std::swap(owner_, other.owner_);
     std::swap(frameCount_, other.frameCount_);
     std::swap(delay_, other.delay_);
     std::swap(disposal_, other.disposal_);
@@ -130,6 +134,27 @@ bool MImage::Allocate(uint32_t width, uint32_t height, MPixelType type, bool zer
     type_ = type;
     stride_ = uint32_t(stride);
     pixels_ = pixels;
+    return true;
+}
+
+bool MImage::Adopt(uint8_t* pixels, uint32_t width, uint32_t height, MPixelType type, uint32_t stride,
+                   void (*release)(void*), void* owner)
+{
+    Clear();
+    const uint32_t bpp = TypeBytesPerPixel(type);
+    if (!pixels || width == 0 || height == 0 || bpp == 0 || width > MaxSide || height > MaxSide ||
+        uint64_t(stride) < uint64_t(width) * bpp || uint64_t(stride) * height > MaxBytes) {
+        if (release)
+            release(owner);
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    type_ = type;
+    stride_ = stride;
+    pixels_ = pixels;
+    release_ = release;
+    owner_ = owner;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "common/pictures/MWicCodec.h"
 
+#include "common/pictures/MHeifItems.h"
 #include "common/pictures/MImagePixels.h"
 #include "common/QtText.h"
 
@@ -539,41 +540,103 @@ bool MWicCodec::DecodeGif(const MString& path)
     return true;
 }
 
+namespace {
+
+// What decoding a HEIF image of this many pixels holds at its peak, in
+// bytes a pixel: libheif's interleaved 8-bit RGBA image (which becomes the
+// picture) beside the planes it converts it from, counted as if they were
+// full-resolution colour plus alpha at the coded sample size.
+uint64_t HeifBytesPerPixel(int lumaBits)
+{
+    const uint64_t sampleBytes = lumaBits > 8 ? 2 : 1;
+    return 4 + 4 * sampleBytes;
+}
+
+// Whether the file's composed images cost what their data can give: a grid
+// covers its output with its tiles, so its output has at most as many
+// pixels as its distinct tiles together. (A grid naming one 64 x 64 tile
+// for an output of 24320 x 16384 pixels is 1,110 bytes that ask libheif for
+// gigabytes.) Every composite's output must also fit the caps on its own.
+bool HeifCompositesCanHold(const MHeifItems& items)
+{
+    for (const MHeifComposite& composite : items.composites) {
+        const MHeifSize out = composite.output;
+        if (!FitsCaps(out.width, out.height, HeifBytesPerPixel(8)))
+            return false;
+        if (composite.grid && uint64_t(out.width) * out.height > items.DistinctInputPixels(composite))
+            return false;
+    }
+    return true;
+}
+
+void ReleaseHeifImage(void* image)
+{
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+} // namespace
+
 bool MWicCodec::DecodeHeif(const MString& path)
 {
+    // The sizes libheif will decode at are checked against the caps before
+    // it decodes: the primary image's own, and a composite's output, which
+    // is not the size its handle reports.
+    MHeifItems items;
+    if (!ReadHeifItems(path, items) || !HeifCompositesCanHold(items))
+        return false;
     heif_context* context = heif_context_alloc();
     if (!context)
         return false;
+    struct ContextFree
+    {
+        heif_context* context;
+        ~ContextFree() { heif_context_free(context); }
+    } contextFree{context};
     heif_context_set_maximum_image_size_limit(context, int(MImage::MaxSide));
+    if (heif_context_read_from_file(context, NativePath(path).constData(), nullptr).code != heif_error_Ok)
+        return false;
     heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+        return false;
+    struct HandleRelease
+    {
+        heif_image_handle* handle;
+        ~HandleRelease() { heif_image_handle_release(handle); }
+    } handleRelease{handle};
+    const uint64_t bytesPerPixel = HeifBytesPerPixel(heif_image_handle_get_luma_bits_per_pixel(handle));
+    MHeifSize stated{uint32_t(std::max(heif_image_handle_get_width(handle), 0)),
+                     uint32_t(std::max(heif_image_handle_get_height(handle), 0))};
+    if (const MHeifComposite* composite = items.Composite(items.primary))
+        stated = composite->output;
+    else if (const auto ispe = items.sizes.find(items.primary); ispe != items.sizes.end())
+        stated = ispe->second;
+    if (!FitsCaps(stated.width, stated.height, bytesPerPixel) ||
+        !FitsCaps(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), bytesPerPixel))
+        return false;
+
     heif_image* image = nullptr;
-    bool ok = false;
-    if (heif_context_read_from_file(context, NativePath(path).constData(), nullptr).code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
-            heif_error_Ok) {
-        int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        int w = heif_image_get_width(image, heif_channel_interleaved);
-        int h = heif_image_get_height(image, heif_channel_interleaved);
-        MImage& picture = *picture_;
-        if (plane && stride >= w * 4 && FitsCaps(w, h, 4) &&
-            picture.Allocate(uint32_t(w), uint32_t(h), MPixelType::Bgra8)) {
-            for (int i = 0; i < h; ++i)
-                std::memcpy(picture.Pixels() + size_t(i) * picture.Stride(), plane + size_t(i) * size_t(stride),
-                            size_t(w) * 4);
-            SwapRedBlue();
-            frameCount_ = 1;
-            delay_ = disposal_ = left_ = top_ = width_ = height_ = 0;
-            ok = true;
-        }
+    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+            heif_error_Ok ||
+        !image)
+        return false;
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(image, heif_channel_interleaved);
+    const int h = heif_image_get_height(image, heif_channel_interleaved);
+    // The picture is libheif's image itself, its red and blue swapped in
+    // place: no second copy of the pixels.
+    MImage& picture = *picture_;
+    if (!plane || w <= 0 || h <= 0 || stride <= 0 || !FitsCaps(w, h, 4) ||
+        !picture.Adopt(plane, uint32_t(w), uint32_t(h), MPixelType::Bgra8, uint32_t(stride), ReleaseHeifImage, image))
+        return false;  // Adopt has released the image
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = plane + size_t(y) * size_t(stride);
+        for (int x = 0; x < w; ++x, p += 4)
+            std::swap(p[0], p[2]);
     }
-    if (image)
-        heif_image_release(image);
-    if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(context);
-    return ok;
+    frameCount_ = 1;
+    delay_ = disposal_ = left_ = top_ = width_ = height_ = 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
