@@ -71,6 +71,12 @@ public:
     MTypedColour GetPixel(int x, int y) const;
     void SetPixel(int x, int y, const MTypedColour& colour);
 
+    // The 8-bit alpha (as PixelToColour reads it) of every pixel of the
+    // resampled copy MImage(*this, w, h, Type()), row by row into w x h
+    // bytes, without making the copy: all that the masks of the tracer and
+    // the shape picture take from a reduced picture. false for an invalid
+    // picture.
+    bool ReducedAlpha(uint32_t width, uint32_t height, uint8_t* alpha) const;
     // Copies the source's pixels into this picture's own buffer and type.
     bool ConvertFrom(const MImage& source);
     bool FlipVertical();
