@@ -133,6 +133,8 @@ BENCHMARK(TracerLoadPicture)->Arg(Small)->Arg(Large)->Unit(benchmark::kMilliseco
 class ExponentReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Plain text, so that the lines can be read by a script.
+    ExponentReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
