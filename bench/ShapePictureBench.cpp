@@ -99,6 +99,16 @@ private:
 
 std::map<std::string, double> secondsPerRun;
 
+// What one run freed goes back to the system outside the timing, so that
+// the next run's peak is its own (the allocator otherwise keeps freed
+// blocks of a few megabytes resident).
+void ReleaseFreed(benchmark::State& state)
+{
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 
 void ShapePictureLoad(benchmark::State& state)
 {
@@ -106,10 +116,13 @@ void ShapePictureLoad(benchmark::State& state)
     const MRect target{0, 0, 640, 480};
     PeakRise peak;
     for (auto _ : state) {
-        WPathBitmap shape;
-        if (!shape.Load(path, target, 0.9f))
-            state.SkipWithError("the picture did not load");
-        benchmark::DoNotOptimize(shape.sampleCount);
+        {
+            WPathBitmap shape;
+            if (!shape.Load(path, target, 0.9f))
+                state.SkipWithError("the picture did not load");
+            benchmark::DoNotOptimize(shape.sampleCount);
+        }
+        ReleaseFreed(state);
     }
     state.counters["peak_MB"] = peak.Megabytes();
 }
@@ -120,10 +133,13 @@ void TracerLoadPicture(benchmark::State& state)
     const MString path = MString::FromUtf8(PicturePath(int(state.range(0))));
     PeakRise peak;
     for (auto _ : state) {
-        MTracer tracer;
-        if (!tracer.LoadPicture(path))
-            state.SkipWithError("the picture did not load");
-        benchmark::DoNotOptimize(tracer.mask.Data());
+        {
+            MTracer tracer;
+            if (!tracer.LoadPicture(path))
+                state.SkipWithError("the picture did not load");
+            benchmark::DoNotOptimize(tracer.mask.Data());
+        }
+        ReleaseFreed(state);
     }
     state.counters["peak_MB"] = peak.Megabytes();
 }

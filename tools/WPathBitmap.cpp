@@ -84,24 +84,29 @@ bool WPathBitmap::Load(const MString& path, const MRect& targetRect, float fract
             h = uint32_t(float(h) * f);
             // Both the mask and the outline read nothing of the reduced
             // picture but its alpha: only that is made, and the full-size
-            // picture goes as soon as it is.
+            // picture goes before the tracer's mask and the masked picture
+            // are made from it, so the load holds little more than the
+            // decoded picture at its peak.
+            // (Should the small masked picture then not be had, there is no
+            // full-size one left to keep in its place: the load fails.)
             MVector<unsigned char> alpha;
             if (w > 0 && h > 0 && alpha.SetSize(int(w * h), false) && image->ReducedAlpha(w, h, alpha.Data())) {
+                image.reset();
                 if (traceable)
                     outlined = tracer->LoadAlpha(alpha.Data(), int(w), int(h));
-                auto reduced = std::make_unique<MImage>(w, h, type);
-                if (reduced->IsValid()) {
-                    const uint32_t bpp = reduced->BytesPerPixel();
-                    for (uint32_t y = 0; y < h; ++y) {
-                        uint8_t* pixel = reduced->PixelAddress(0, int(y));
-                        const unsigned char* a = alpha.Data() + size_t(y) * w;
-                        for (uint32_t x = 0; x < w; ++x, pixel += bpp)
-                            MaskPixel(pixel, type, a[x] > 128, grid);
-                    }
-                    image = std::move(reduced);
-                    masked = true;
+                image = std::make_unique<MImage>(w, h, type);
+                if (!image->IsValid()) {
+                    Clear();
+                    return false;
                 }
-                alpha.SetSize(0);
+                const uint32_t bpp = image->BytesPerPixel();
+                for (uint32_t y = 0; y < h; ++y) {
+                    uint8_t* pixel = image->PixelAddress(0, int(y));
+                    const unsigned char* a = alpha.Data() + size_t(y) * w;
+                    for (uint32_t x = 0; x < w; ++x, pixel += bpp)
+                        MaskPixel(pixel, type, a[x] > 128, grid);
+                }
+                masked = true;
             } else {
                 // Without the alpha alone, the whole reduced copy (a side
                 // that truncates to 0 still gets a pixel from it).

@@ -678,9 +678,14 @@ bool MTracer::LoadPicture(const MString& path)
 
 bool MTracer::LoadImage(MImage& picture)
 {
-    const bool loaded = LoadMask(picture);
+    const bool loaded = LoadMaskOf(picture, &picture);
     picture.Clear();
     return loaded;
+}
+
+bool MTracer::LoadMask(const MImage& picture)
+{
+    return LoadMaskOf(picture, nullptr);
 }
 
 bool MTracer::StartMask(uint32_t w, uint32_t h)
@@ -705,7 +710,7 @@ bool MTracer::StartMask(uint32_t w, uint32_t h)
     return true;
 }
 
-bool MTracer::LoadMask(const MImage& picture)
+bool MTracer::LoadMaskOf(const MImage& picture, MImage* consumed)
 {
     if (!picture.IsValid())
         return false;
@@ -729,6 +734,9 @@ bool MTracer::LoadMask(const MImage& picture)
         MVector<unsigned char> alpha;
         if (!alpha.SetSize(int(w * h), false) || !picture.ReducedAlpha(w, h, alpha.Data()))
             return false;
+        // A picture of our own goes before the mask is made.
+        if (consumed)
+            consumed->Clear();
         return LoadAlpha(alpha.Data(), int(w), int(h));
     }
 

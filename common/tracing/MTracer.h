@@ -114,6 +114,9 @@ private:
     {
         return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
     }
+    // LoadMask; a consumed picture (the same one) is freed as soon as
+    // nothing more is read of it.
+    bool LoadMaskOf(const MImage& picture, MImage* consumed);
     // Sizes the mask and region for a w x h picture, both cleared.
     bool StartMask(uint32_t w, uint32_t h);
     bool AddSeed(int x, int y);
