@@ -233,8 +233,11 @@ uint64_t MHeifItems::DistinctInputPixels(const MHeifComposite& composite) const
                 continue;
         }
         const auto size = sizes.find(input);
-        if (size != sizes.end())
-            pixels += uint64_t(size->second.width) * size->second.height;
+        if (size != sizes.end()) {
+            // Sizes are outside input: the sum saturates rather than wraps.
+            const uint64_t more = uint64_t(size->second.width) * size->second.height;
+            pixels = more > UINT64_MAX - pixels ? UINT64_MAX : pixels + more;
+        }
     }
     return pixels;
 }
