@@ -46,40 +46,92 @@ bool WPathBitmap::IsOutside(float x, float y) const
     return MImage::PixelToColour(pixel, picture->Type()).a == 0;
 }
 
+namespace {
+
+// The mask of the shape picture: opaque enough pixels in the grid colour,
+// the rest transparent black.
+void MaskPixel(uint8_t* pixel, MPixelType type, bool opaque, MColour grid)
+{
+    MImage::ColourToPixel(opaque ? grid : MColour(0u), pixel, type);
+}
+
+} // namespace
+
 bool WPathBitmap::Load(const MString& path, const MRect& targetRect, float fraction)
 {
     target = targetRect;
     Clear();
+
+    // The file is decoded once: the outline is traced from the same
+    // picture, which the tracer would reduce exactly as it is reduced here.
+    auto tracer = std::make_unique<MTracer>();
+    tracer->quality = 3;
+    const bool traceable = tracer->seeds.SetSize(2000);
+    bool outlined = false;
 
     auto image = std::make_unique<MImage>(path);
     if (image->IsValid()) {
         if (!image->HasTransparency())
             ShowMessage(u"Warning: this picture has no transparent pixels", MessageStyle::Warning);
 
+        const MColour grid = GridColour();
+        const MPixelType type = image->Type();
         uint32_t w = image->Width(), h = image->Height();
+        bool masked = false;
         if (w > uint32_t(MTracer::MaxSide) || h > uint32_t(MTracer::MaxSide)) {
             const float f = std::min(float(MTracer::MaxSide) / float(w), float(MTracer::MaxSide) / float(h));
             w = uint32_t(float(w) * f);
             h = uint32_t(float(h) * f);
+            // Both the mask and the outline read nothing of the reduced
+            // picture but its alpha: only that is made, and the full-size
+            // picture goes before the tracer's mask and the masked picture
+            // are made from it, so the load holds little more than the
+            // decoded picture at its peak.
+            // (Should the small masked picture then not be had, there is no
+            // full-size one left to keep in its place: the load fails.)
+            MVector<unsigned char> alpha;
+            if (w > 0 && h > 0 && alpha.SetSize(int(w * h), false) && image->ReducedAlpha(w, h, alpha.Data())) {
+                image.reset();
+                if (traceable)
+                    outlined = tracer->LoadAlpha(alpha.Data(), int(w), int(h));
+                image = std::make_unique<MImage>(w, h, type);
+                if (!image->IsValid()) {
+                    Clear();
+                    return false;
+                }
+                const uint32_t bpp = image->BytesPerPixel();
+                for (uint32_t y = 0; y < h; ++y) {
+                    uint8_t* pixel = image->PixelAddress(0, int(y));
+                    const unsigned char* a = alpha.Data() + size_t(y) * w;
+                    for (uint32_t x = 0; x < w; ++x, pixel += bpp)
+                        MaskPixel(pixel, type, a[x] > 128, grid);
+                }
+                masked = true;
+            } else {
+                // Without the alpha alone, the whole reduced copy (a side
+                // that truncates to 0 still gets a pixel from it).
+                auto reduced = std::make_unique<MImage>(*image, w, h, type);
+                if (reduced->IsValid())
+                    image = std::move(reduced);
+                if (traceable)
+                    outlined = tracer->LoadMask(*image);
+            }
             // Without the reduced copy the full-size picture stays; the
             // steps below still use the reduced size.
-            auto reduced = std::make_unique<MImage>(*image, w, h, image->Type());
-            if (reduced->IsValid())
-                image = std::move(reduced);
+        } else if (traceable) {
+            outlined = tracer->LoadMask(*image);
         }
         width_ = int(w);
         height_ = int(h);
 
-        const MColour grid = GridColour();
-        const MPixelType type = image->Type();
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) {
-                uint8_t* pixel = image->PixelAddress(x, y);
-                if (!pixel)
-                    continue;
-                const bool opaque = MImage::PixelToColour(pixel, type).a > 128;
-                MImage::ColourToPixel(opaque ? grid : MColour(0u), pixel, type);
-            }
+        if (!masked)
+            for (int y = 0; y < height_; ++y)
+                for (int x = 0; x < width_; ++x) {
+                    uint8_t* pixel = image->PixelAddress(x, y);
+                    if (!pixel)
+                        continue;
+                    MaskPixel(pixel, type, MImage::PixelToColour(pixel, type).a > 128, grid);
+                }
         picture = std::move(image);
 
         const int tw = target.right - target.left, th = target.bottom - target.top;
@@ -95,9 +147,8 @@ bool WPathBitmap::Load(const MString& path, const MRect& targetRect, float fract
         }
         unitsPerPixel = PictureUnits / float(height_);
 
-        outline = std::make_unique<MTracer>();
-        outline->quality = 3;
-        if (outline->seeds.SetSize(2000) && outline->LoadPicture(path))
+        outline = std::move(tracer);
+        if (outlined)
             outline->Trace();
     }
 

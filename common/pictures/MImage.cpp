@@ -80,7 +80,9 @@ MImage& MImage::operator=(MImage other) noexcept
 
 MImage::~MImage()
 {
-    if (owned_)
+    if (release_)
+        release_(owner_);
+    else if (owned_)
         delete[] pixels_;
 }
 
@@ -93,6 +95,8 @@ void MImage::Swap(MImage& other) noexcept
     std::swap(pixels_, other.pixels_);
     std::swap(topDown_, other.topDown_);
     std::swap(owned_, other.owned_);
+    std::swap(release_, other.release_);
+    std::swap(owner_, other.owner_);
     std::swap(frameCount_, other.frameCount_);
     std::swap(delay_, other.delay_);
     std::swap(disposal_, other.disposal_);
@@ -130,6 +134,27 @@ bool MImage::Allocate(uint32_t width, uint32_t height, MPixelType type, bool zer
     type_ = type;
     stride_ = uint32_t(stride);
     pixels_ = pixels;
+    return true;
+}
+
+bool MImage::Adopt(uint8_t* pixels, uint32_t width, uint32_t height, MPixelType type, uint32_t stride,
+                   void (*release)(void*), void* owner)
+{
+    Clear();
+    const uint32_t bpp = TypeBytesPerPixel(type);
+    if (!pixels || width == 0 || height == 0 || bpp == 0 || width > MaxSide || height > MaxSide ||
+        uint64_t(stride) < uint64_t(width) * bpp || uint64_t(stride) * height > MaxBytes) {
+        if (release)
+            release(owner);
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    type_ = type;
+    stride_ = stride;
+    pixels_ = pixels;
+    release_ = release;
+    owner_ = owner;
     return true;
 }
 
@@ -481,6 +506,62 @@ void ResampleInto(MImage& dst, const MImage& src)
     }
 }
 
+// The alpha of each pixel of ResampleInto<S, S>, read back as 8 bits:
+// the same samples, sums in the same order and the same division, without
+// the colour sums or the copy.
+template <MPixelType S>
+void ReducedAlphaOf(const MImage& src, uint32_t w, uint32_t h, uint8_t* alpha)
+{
+    constexpr Group group = Traits<S>::GroupKind;
+    const uint32_t sw = src.Width(), sh = src.Height();
+    if constexpr (!Traits<S>::HasAlpha) {
+        std::memset(alpha, 255, size_t(w) * h);
+        return;
+    } else {
+        int n = std::clamp(int(std::ceil(std::max(float(sw) / float(w), float(sh) / float(h)))), 2, 32);
+        constexpr uint32_t bpp = Traits<S>::Bytes;
+        for (uint32_t i = 0; i < h; ++i) {
+            const uint32_t cy = uint32_t(uint64_t(i) * sh / h);
+            uint8_t* out = alpha + size_t(i) * w;
+            for (uint32_t j = 0; j < w; ++j) {
+                const uint32_t cx = uint32_t(uint64_t(j) * sw / w);
+                using Sum = std::conditional_t<group == Group::Half, float, uint32_t>;
+                Sum a = 0;
+                uint32_t read = 0;
+                for (int l = 0; l < n; ++l) {
+                    const uint32_t row = h == 1 ? 0 : cy + uint32_t(l);
+                    if (row >= sh)
+                        continue;
+                    const uint8_t* line = src.Pixels() + size_t(row) * src.Stride();
+                    for (int m = 0; m < n; ++m) {
+                        const uint32_t col = w == 1 ? 0 : cx + uint32_t(m);
+                        if (col >= sw)
+                            continue;
+                        const uint8_t* p = line + size_t(col) * bpp;
+                        if constexpr (group == Group::Bits8)
+                            a += Read8<S>(p).a;
+                        else if constexpr (group == Group::Bits16)
+                            a += Read16<S>(p).a;
+                        else
+                            a += HalfToFloat(ReadHalf<S>(p).a);
+                        ++read;
+                    }
+                }
+                // With no sample of alpha above 0 the resampler writes
+                // transparent black; the division gives 0 then too.
+                if (read == 0)
+                    out[j] = 0;
+                else if constexpr (group == Group::Bits8)
+                    out[j] = uint8_t(a / read);
+                else if constexpr (group == Group::Bits16)
+                    out[j] = uint8_t(uint16_t(a / read) >> 8);
+                else
+                    out[j] = HalfToByte(FloatToHalf(a / float(read)));
+            }
+        }
+    }
+}
+
 } // namespace
 
 MImage::MImage(const MImage& source, uint32_t width, uint32_t height, MPixelType type)
@@ -501,4 +582,27 @@ MImage::MImage(const MImage& source, uint32_t width, uint32_t height, MPixelType
                 ResampleInto<d.value, s.value>(*this, source);
         });
     });
+}
+
+bool MImage::ReducedAlpha(uint32_t width, uint32_t height, uint8_t* alpha) const
+{
+    if (!IsValid() || !alpha)
+        return false;
+    width = std::max(width, 1u);
+    height = std::max(height, 1u);
+    if (width == width_ && height == height_) {
+        // The resampled copy of a picture's own size is the picture.
+        const uint32_t bpp = BytesPerPixel();
+        for (uint32_t y = 0; y < height_; ++y) {
+            const uint8_t* p = pixels_ + size_t(y) * stride_;
+            for (uint32_t x = 0; x < width_; ++x, p += bpp)
+                alpha[size_t(y) * width_ + x] = PixelToColour(p, type_).a;
+        }
+        return true;
+    }
+    WithType(type_, [&](auto s) {
+        if constexpr (Traits<s.value>::Bytes != 0)
+            ReducedAlphaOf<s.value>(*this, width, height, alpha);
+    });
+    return true;
 }

@@ -71,6 +71,12 @@ public:
     MTypedColour GetPixel(int x, int y) const;
     void SetPixel(int x, int y, const MTypedColour& colour);
 
+    // The 8-bit alpha (as PixelToColour reads it) of every pixel of the
+    // resampled copy MImage(*this, w, h, Type()), row by row into w x h
+    // bytes, without making the copy: all that the masks of the tracer and
+    // the shape picture take from a reduced picture. false for an invalid
+    // picture.
+    bool ReducedAlpha(uint32_t width, uint32_t height, uint8_t* alpha) const;
     // Copies the source's pixels into this picture's own buffer and type.
     bool ConvertFrom(const MImage& source);
     bool FlipVertical();
@@ -90,6 +96,12 @@ public:
     // every byte); false (and an empty picture) when the size is 0, above
     // the caps, or the buffer cannot be had. For the readers.
     bool Allocate(uint32_t width, uint32_t height, MPixelType type, bool zeroed = true);
+    // Makes this picture the pixels a decoder allocated (rows of at least
+    // w x bytes per pixel, `stride` apart), freed by release(owner) with the
+    // picture, so that a decoded picture is held once. Within the caps and
+    // with pixels, true; else owner is released at once and false.
+    bool Adopt(uint8_t* pixels, uint32_t width, uint32_t height, MPixelType type, uint32_t stride,
+               void (*release)(void*), void* owner);
     // Back to an empty picture (the animation values of a new picture).
     void Clear();
 
@@ -109,6 +121,9 @@ private:
     uint8_t* pixels_ = nullptr;
     bool topDown_ = true;
     bool owned_ = true;
+    // Adopted pixels: freed by release_(owner_) instead.
+    void (*release_)(void*) = nullptr;
+    void* owner_ = nullptr;
     int32_t frameCount_ = 1;
     int32_t delay_ = 0;
     int32_t disposal_ = 0;

@@ -1,5 +1,6 @@
 #include "common/pictures/MWicCodec.h"
 
+#include "common/pictures/MHeifItems.h"
 #include "common/pictures/MImagePixels.h"
 #include "common/QtText.h"
 
@@ -100,37 +101,6 @@ bool MWicCodec::Load(MImage& picture, const MString& path)
 
 namespace {
 
-// The file as Qt's decoders read it, noting reads that found fewer bytes
-// than asked for, or none. The JPEG and BMP decoders make up what is missing
-// (grey rows and a fake end marker, rows left as they were) and report
-// success, so that is how a file whose data ended early shows. Unbuffered,
-// so every read reaches readData as the decoder asked for it.
-class EndWatchedFile : public QFile
-{
-public:
-    using QFile::QFile;
-    bool ReadPastEnd() const { return readPastEnd_; }
-    bool ReadShort() const { return readShort_; }
-    // From here on: the format detection peeks further than a tiny file
-    // reaches, which says nothing about the picture's data.
-    void Watch() { readPastEnd_ = readShort_ = false; }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 got = QFile::readData(data, maxSize);
-        if (got == 0 && maxSize > 0)
-            readPastEnd_ = true;
-        if (got < maxSize)
-            readShort_ = true;
-        return got;
-    }
-
-private:
-    bool readPastEnd_ = false;
-    bool readShort_ = false;
-};
-
 uint32_t BigEndian16(const uint8_t* p)
 {
     return uint32_t(p[0]) << 8 | p[1];
@@ -218,19 +188,6 @@ bool DataCanHold(const MString& path, const QByteArray& format, const QSize& siz
     return uint64_t(file.size()) >= least;
 }
 
-// Whether a decoder whose success says nothing about its data running out
-// did run out: the JPEG decoder reads ahead in blocks (a short last block is
-// normal) and asks again only when it needs more than the file holds; the
-// BMP decoder asks for exactly the bytes of each part.
-bool DataEndedEarly(const QByteArray& format, const EndWatchedFile& file)
-{
-    if (format == "jpeg")
-        return file.ReadPastEnd();
-    if (format == "bmp")
-        return file.ReadShort();
-    return false;
-}
-
 // The picture type a Qt format is copied into byte for byte (the ones with
 // red and blue swapped are then swapped in place); None for formats that
 // need a conversion or carry a fourth channel the picture drops.
@@ -263,8 +220,11 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     if (IsHeif(start))
         return DecodeHeif(path);
 
-    EndWatchedFile file(ToQString(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    // A file whose data ends early (no end marker, an interrupted copy)
+    // loads as the decoder decodes it, as in every other viewer; what its
+    // header may make us allocate is bounded above, before decoding.
+    QFile file(ToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
         return false;
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
@@ -293,7 +253,6 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
     MImage& picture = *picture_;
     bool swap = false;
     const QImage::Format qtFormat = reader.imageFormat();
-    file.Watch();
     const MPixelType direct = size.isValid() ? DirectType(qtFormat, swap) : MPixelType::None;
     bool ok = false;
     if (direct != MPixelType::None) {
@@ -317,8 +276,6 @@ bool MWicCodec::DecodeFirstFrame(const MString& path)
         QImage frame;
         ok = reader.read(&frame) && !frame.isNull() && CopyByPixelFormat(frame);
     }
-    if (ok && DataEndedEarly(format, file))
-        ok = false;
     if (!ok)
         picture.Clear();
     return ok;
@@ -583,41 +540,103 @@ bool MWicCodec::DecodeGif(const MString& path)
     return true;
 }
 
+namespace {
+
+// What decoding a HEIF image of this many pixels holds at its peak, in
+// bytes a pixel: libheif's interleaved 8-bit RGBA image (which becomes the
+// picture) beside the planes it converts it from, counted as if they were
+// full-resolution colour plus alpha at the coded sample size.
+uint64_t HeifBytesPerPixel(int lumaBits)
+{
+    const uint64_t sampleBytes = lumaBits > 8 ? 2 : 1;
+    return 4 + 4 * sampleBytes;
+}
+
+// Whether the file's composed images cost what their data can give: a grid
+// covers its output with its tiles, so its output has at most as many
+// pixels as its distinct tiles together. (A grid naming one 64 x 64 tile
+// for an output of 24320 x 16384 pixels is 1,110 bytes that ask libheif for
+// gigabytes.) Every composite's output must also fit the caps on its own.
+bool HeifCompositesCanHold(const MHeifItems& items)
+{
+    for (const MHeifComposite& composite : items.composites) {
+        const MHeifSize out = composite.output;
+        if (!FitsCaps(out.width, out.height, HeifBytesPerPixel(8)))
+            return false;
+        if (composite.grid && uint64_t(out.width) * out.height > items.DistinctInputPixels(composite))
+            return false;
+    }
+    return true;
+}
+
+void ReleaseHeifImage(void* image)
+{
+    heif_image_release(static_cast<heif_image*>(image));
+}
+
+} // namespace
+
 bool MWicCodec::DecodeHeif(const MString& path)
 {
+    // The sizes libheif will decode at are checked against the caps before
+    // it decodes: the primary image's own, and a composite's output, which
+    // is not the size its handle reports.
+    MHeifItems items;
+    if (!ReadHeifItems(path, items) || !HeifCompositesCanHold(items))
+        return false;
     heif_context* context = heif_context_alloc();
     if (!context)
         return false;
+    struct ContextFree
+    {
+        heif_context* context;
+        ~ContextFree() { heif_context_free(context); }
+    } contextFree{context};
     heif_context_set_maximum_image_size_limit(context, int(MImage::MaxSide));
+    if (heif_context_read_from_file(context, NativePath(path).constData(), nullptr).code != heif_error_Ok)
+        return false;
     heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+        return false;
+    struct HandleRelease
+    {
+        heif_image_handle* handle;
+        ~HandleRelease() { heif_image_handle_release(handle); }
+    } handleRelease{handle};
+    const uint64_t bytesPerPixel = HeifBytesPerPixel(heif_image_handle_get_luma_bits_per_pixel(handle));
+    MHeifSize stated{uint32_t(std::max(heif_image_handle_get_width(handle), 0)),
+                     uint32_t(std::max(heif_image_handle_get_height(handle), 0))};
+    if (const MHeifComposite* composite = items.Composite(items.primary))
+        stated = composite->output;
+    else if (const auto ispe = items.sizes.find(items.primary); ispe != items.sizes.end())
+        stated = ispe->second;
+    if (!FitsCaps(stated.width, stated.height, bytesPerPixel) ||
+        !FitsCaps(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle), bytesPerPixel))
+        return false;
+
     heif_image* image = nullptr;
-    bool ok = false;
-    if (heif_context_read_from_file(context, NativePath(path).constData(), nullptr).code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok &&
-        heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
-            heif_error_Ok) {
-        int stride = 0;
-        const uint8_t* plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-        int w = heif_image_get_width(image, heif_channel_interleaved);
-        int h = heif_image_get_height(image, heif_channel_interleaved);
-        MImage& picture = *picture_;
-        if (plane && stride >= w * 4 && FitsCaps(w, h, 4) &&
-            picture.Allocate(uint32_t(w), uint32_t(h), MPixelType::Bgra8)) {
-            for (int i = 0; i < h; ++i)
-                std::memcpy(picture.Pixels() + size_t(i) * picture.Stride(), plane + size_t(i) * size_t(stride),
-                            size_t(w) * 4);
-            SwapRedBlue();
-            frameCount_ = 1;
-            delay_ = disposal_ = left_ = top_ = width_ = height_ = 0;
-            ok = true;
-        }
+    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+            heif_error_Ok ||
+        !image)
+        return false;
+    int stride = 0;
+    uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    const int w = heif_image_get_width(image, heif_channel_interleaved);
+    const int h = heif_image_get_height(image, heif_channel_interleaved);
+    // The picture is libheif's image itself, its red and blue swapped in
+    // place: no second copy of the pixels.
+    MImage& picture = *picture_;
+    if (!plane || w <= 0 || h <= 0 || stride <= 0 || !FitsCaps(w, h, 4) ||
+        !picture.Adopt(plane, uint32_t(w), uint32_t(h), MPixelType::Bgra8, uint32_t(stride), ReleaseHeifImage, image))
+        return false;  // Adopt has released the image
+    for (int y = 0; y < h; ++y) {
+        uint8_t* p = plane + size_t(y) * size_t(stride);
+        for (int x = 0; x < w; ++x, p += 4)
+            std::swap(p[0], p[2]);
     }
-    if (image)
-        heif_image_release(image);
-    if (handle)
-        heif_image_handle_release(handle);
-    heif_context_free(context);
-    return ok;
+    frameCount_ = 1;
+    delay_ = disposal_ = left_ = top_ = width_ = height_ = 0;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -673,26 +673,23 @@ void OpaqueCells(const uint8_t* row, uint32_t w, unsigned char* cell)
 bool MTracer::LoadPicture(const MString& path)
 {
     MImage picture(path);
-    if (!picture.IsValid())
-        return false;
     return LoadImage(picture);
 }
 
 bool MTracer::LoadImage(MImage& picture)
 {
-    if (!picture.IsValid())
-        return false;
-    uint32_t w = picture.Width(), h = picture.Height();
-    if (w > uint32_t(MaxSide) || h > uint32_t(MaxSide)) {
-        float f = std::min(float(MaxSide) / float(w), float(MaxSide) / float(h));
-        MImage reduced(picture, uint32_t(float(w) * f), uint32_t(float(h) * f), picture.Type());
-        picture = std::move(reduced);
-        if (!picture.IsValid())
-            return false;
-        w = picture.Width();
-        h = picture.Height();
-    }
+    const bool loaded = LoadMaskOf(picture, &picture);
+    picture.Clear();
+    return loaded;
+}
 
+bool MTracer::LoadMask(const MImage& picture)
+{
+    return LoadMaskOf(picture, nullptr);
+}
+
+bool MTracer::StartMask(uint32_t w, uint32_t h)
+{
     maskWidth = int32_t(w) + 2;
     maskHeight = int32_t(h) + 2;
     const int cells = maskWidth * maskHeight;
@@ -710,8 +707,41 @@ bool MTracer::LoadImage(MImage& picture)
     spanCount_ = 0;
     allTransparent = true;
     allOpaque = true;
+    return true;
+}
 
+bool MTracer::LoadMaskOf(const MImage& picture, MImage* consumed)
+{
+    if (!picture.IsValid())
+        return false;
+    uint32_t w = picture.Width(), h = picture.Height();
     const MPixelType type = picture.Type();
+    if (w > uint32_t(MaxSide) || h > uint32_t(MaxSide)) {
+        // Only the reduced picture's alpha is ever read: it is all that is
+        // made (a reduced copy of an 8192 x 8192 picture was 16 MB, its
+        // alpha is 4 MB and takes a quarter of the time).
+        const float f = std::min(float(MaxSide) / float(w), float(MaxSide) / float(h));
+        w = std::max(uint32_t(float(w) * f), 1u);
+        h = std::max(uint32_t(float(h) * f), 1u);
+        if (!MImage::HasAlpha(type)) {
+            // Every pixel of a picture without alpha is opaque: the
+            // reduced size is all there is to know.
+            if (!StartMask(w, h))
+                return false;
+            allTransparent = false;
+            return true;
+        }
+        MVector<unsigned char> alpha;
+        if (!alpha.SetSize(int(w * h), false) || !picture.ReducedAlpha(w, h, alpha.Data()))
+            return false;
+        // A picture of our own goes before the mask is made.
+        if (consumed)
+            consumed->Clear();
+        return LoadAlpha(alpha.Data(), int(w), int(h));
+    }
+
+    if (!StartMask(w, h))
+        return false;
     const bool hasAlpha = MImage::HasAlpha(type);
     if (hasAlpha) {
         const uint32_t bpp = picture.BytesPerPixel();
@@ -728,10 +758,8 @@ bool MTracer::LoadImage(MImage& picture)
                     break;
             }
         }
-        if (allTransparent) {
-            picture.Clear();
+        if (allTransparent)
             return true;
-        }
     } else {
         allTransparent = false;
         allOpaque = true;
@@ -749,7 +777,28 @@ bool MTracer::LoadImage(MImage& picture)
                     cell[x] = MImage::PixelToColour(row + x * bpp, type).a >= 128 ? 1 : 0;
         }
     }
-    picture.Clear();
+    return true;
+}
+
+bool MTracer::LoadAlpha(const unsigned char* alpha, int w, int h)
+{
+    if (!alpha || w <= 0 || h <= 0 || w > MaxSide || h > MaxSide || !StartMask(uint32_t(w), uint32_t(h)))
+        return false;
+    const size_t count = size_t(w) * size_t(h);
+    for (size_t k = 0; k < count && (allTransparent || allOpaque); ++k) {
+        if (alpha[k] >= 128)
+            allTransparent = false;
+        else
+            allOpaque = false;
+    }
+    if (allTransparent || allOpaque)
+        return true;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* a = alpha + size_t(y) * size_t(w);
+        unsigned char* cell = mask.Data() + (y + 1) * maskWidth + 1;
+        for (int x = 0; x < w; ++x)
+            cell[x] = a[x] >= 128 ? 1 : 0;
+    }
     return true;
 }
 

@@ -85,6 +85,11 @@ public:
     // The steps of LoadPicture after the file is read: reduction, mask and
     // the transparency scan. The picture is consumed.
     bool LoadImage(MImage& picture);
+    // The same, leaving the picture as it is.
+    bool LoadMask(const MImage& picture);
+    // The mask from the 8-bit alphas (w x h, row by row) of a picture
+    // already within MaxSide: opaque from 128.
+    bool LoadAlpha(const unsigned char* alpha, int w, int h);
     // Always true.
     bool Trace();
 
@@ -109,6 +114,11 @@ private:
     {
         return (x < 0 || y < 0 || x >= maskWidth || y >= maskHeight) ? 0 : mask[y * maskWidth + x];
     }
+    // LoadMask; a consumed picture (the same one) is freed as soon as
+    // nothing more is read of it.
+    bool LoadMaskOf(const MImage& picture, MImage* consumed);
+    // Sizes the mask and region for a w x h picture, both cleared.
+    bool StartMask(uint32_t w, uint32_t h);
     bool AddSeed(int x, int y);
     void ForgetRegion();
     MTracePolygon* NewPolygon();

@@ -14,6 +14,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <algorithm>
@@ -212,6 +213,94 @@ TEST(WPathBitmapTest, LargePictureIsReducedAndFitted)
         EXPECT_LE(shape.samples[i].x, 1538.0f);
         EXPECT_GE(shape.samples[i].y, 126.0f);
         EXPECT_LE(shape.samples[i].y, 386.0f);
+    }
+}
+
+TEST(WPathBitmapTest, LargePictureGivesTheShapeOfThePlainRules)
+{
+    // The picture is decoded once and only the reduced alpha is made; the
+    // shape is that of decoding it, reducing the whole picture, masking it
+    // and tracing the file again: the same masked picture byte for byte and
+    // the same outline. Speckled alphas around the threshold, in 8-bit and
+    // 16-bit alpha, and 16-bit colour without alpha.
+    WSettings settings;
+    settings.ColourGrid = MColour(0xFF2060A0u);
+    const auto alphaAt = [](int x, int y) {
+        const int cx = x % 131 - 65, cy = y % 113 - 56;
+        return cx * cx + cy * cy < 50 * 50 ? 90 + (x * 7 + y * 3) % 80 : (x / 5 + y / 7) % 23 == 0 ? 200 : 0;
+    };
+    std::vector<std::string> files;
+    {
+        QImage image(2600, 2300, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgba(x & 255, y & 255, 99, alphaAt(x, y)));
+        files.push_back(TestTempFolder() + "/large-argb.png");
+        ASSERT_TRUE(image.save(QString::fromStdString(files.back()), "PNG"));
+    }
+    {
+        MImage picture(2100, 3100, MPixelType::Rgba16);
+        for (int y = 0; y < 3100; ++y)
+            for (int x = 0; x < 2100; ++x) {
+                MTypedColour c;
+                c.type = MPixelType::Rgba16;
+                c.c16 = MRgba16{uint16_t(x * 31), uint16_t(y * 21), 5000, uint16_t(alphaAt(x, y) * 257 + x % 200)};
+                picture.SetPixel(x, y, c);
+            }
+        files.push_back(TestTempFolder() + "/large-rgba16.dds");
+        ASSERT_TRUE(MImage::SaveDds(&picture, FromQString(QString::fromStdString(files.back())), true));
+    }
+    {
+        QImage image(4100, 900, QImage::Format_RGBX64);
+        image.fill(QColor(10, 200, 30));
+        files.push_back(TestTempFolder() + "/large-rgb16.png");
+        ASSERT_TRUE(image.save(QString::fromStdString(files.back()), "PNG"));
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const MString path = FromQString(QString::fromStdString(file));
+        WPathBitmap shape;
+        ASSERT_TRUE(shape.Load(path, MRect{0, 0, 500, 400}, 0.9f));
+
+        const MImage full(path);
+        ASSERT_TRUE(full.IsValid());
+        const float f = std::min(2048.0f / float(full.Width()), 2048.0f / float(full.Height()));
+        const uint32_t w = uint32_t(float(full.Width()) * f), h = uint32_t(float(full.Height()) * f);
+        MImage reduced(full, w, h, full.Type());
+        MTracer plain;
+        plain.quality = 3;
+        ASSERT_TRUE(plain.seeds.SetSize(2000));
+        MImage traced(reduced);
+        ASSERT_TRUE(plain.LoadImage(traced));
+        plain.Trace();
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                uint8_t* pixel = reduced.PixelAddress(int(x), int(y));
+                const bool opaque = MImage::PixelToColour(pixel, reduced.Type()).a > 128;
+                MImage::ColourToPixel(opaque ? MColour(0xFF2060A0u) : MColour(0u), pixel, reduced.Type());
+            }
+
+        ASSERT_EQ(shape.picture->Width(), w);
+        ASSERT_EQ(shape.picture->Height(), h);
+        ASSERT_EQ(shape.picture->Type(), reduced.Type());
+        ASSERT_EQ(shape.picture->Stride(), reduced.Stride());
+        EXPECT_EQ(std::memcmp(shape.picture->Pixels(), reduced.Pixels(), size_t(h) * reduced.Stride()), 0);
+        ASSERT_EQ(shape.outline->polygonCount, plain.polygonCount);
+        int points = 0;
+        for (int i = 0; i < plain.polygonCount; ++i) {
+            const MTracePolygon* a = shape.outline->polygons[i].get();
+            const MTracePolygon* b = plain.polygons[i].get();
+            ASSERT_EQ(a == nullptr, b == nullptr) << i;
+            if (!a)
+                continue;
+            ASSERT_EQ(a->closed, b->closed) << i;
+            ASSERT_EQ(a->pointCount, b->pointCount) << i;
+            for (int k = 0; k < a->pointCount; ++k)
+                ASSERT_EQ(a->points[k], b->points[k]) << i << " " << k;
+            points += a->pointCount;
+        }
+        EXPECT_GT(points, 0);
+        EXPECT_GT(shape.sampleCount, 0);
     }
 }
 

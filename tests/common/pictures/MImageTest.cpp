@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -581,3 +582,41 @@ TEST(MImageTest, ToWicBitmapIsPremultipliedBgra)
 }
 
 } // namespace
+
+TEST(MImageTest, ReducedAlphaIsTheAlphaOfTheResampledCopy)
+{
+    // Random bytes in every type: halves include negatives, infinities and
+    // not-a-numbers, which the resampler's alpha rules must meet alike.
+    uint32_t state = 99;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return uint8_t(state >> 24);
+    };
+    const MPixelType types[] = {MPixelType::Grey8,  MPixelType::Grey16, MPixelType::GreyHalf,
+                                MPixelType::Bgr8,   MPixelType::Rgb16,  MPixelType::RgbHalf,
+                                MPixelType::Bgra8,  MPixelType::Rgba16, MPixelType::RgbaHalf};
+    for (MPixelType type : types) {
+        MImage source(301, 197, type);
+        ASSERT_TRUE(source.IsValid());
+        for (uint32_t i = 0; i < source.Height() * source.Stride(); ++i)
+            source.Pixels()[i] = next();
+        // Blocks of 8-bit alphas 0, 127, 128 and 129, the mask thresholds.
+        if (type == MPixelType::Bgra8)
+            for (uint32_t y = 0; y < 60; ++y)
+                for (uint32_t x = 0; x < 301; ++x)
+                    source.PixelAddress(int(x), int(y))[3] = uint8_t(std::array{0, 127, 128, 129}[(x / 16) % 4]);
+        for (auto [w, h] : {std::pair{100u, 65u}, std::pair{37u, 11u}, std::pair{1u, 40u}, std::pair{50u, 1u},
+                            std::pair{301u, 197u}, std::pair{400u, 250u}, std::pair{0u, 9u}}) {
+            const MImage copy(source, w, h, type);
+            ASSERT_TRUE(copy.IsValid());
+            std::vector<uint8_t> alpha(size_t(copy.Width()) * copy.Height(), 7);
+            ASSERT_TRUE(source.ReducedAlpha(w, h, alpha.data()));
+            for (uint32_t y = 0; y < copy.Height(); ++y)
+                for (uint32_t x = 0; x < copy.Width(); ++x)
+                    ASSERT_EQ(alpha[size_t(y) * copy.Width() + x],
+                              MImage::PixelToColour(copy.PixelAddress(int(x), int(y)), type).a)
+                        << int(type) << " " << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+    EXPECT_FALSE(MImage().ReducedAlpha(4, 4, std::vector<uint8_t>(16).data()));
+}

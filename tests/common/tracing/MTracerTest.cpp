@@ -13,6 +13,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <utility>
@@ -654,6 +655,45 @@ TEST(MTracerTest, LoadPictureReadsAFile)
     const MTracePolygon* p = OnlyPolygon(t);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(-SignedArea2(*p), 2 * 60 * 50);
+}
+
+TEST(MTracerTest, LargePictureGivesTheMaskOfItsReducedCopy)
+{
+    // Above 2048 a side only the reduced picture's alpha is made; the mask
+    // and the flags are those of the whole reduced copy, in every kind of
+    // alpha and without one, for speckled, wholly transparent and wholly
+    // opaque pictures.
+    for (MPixelType type : {MPixelType::Bgra8, MPixelType::Rgba16, MPixelType::RgbaHalf, MPixelType::Bgr8}) {
+        for (int content : {0, 1, 2}) {
+            MImage picture(2300, 2150, type);
+            ASSERT_TRUE(picture.IsValid());
+            for (int y = 0; y < 2150; ++y)
+                for (int x = 0; x < 2300; ++x) {
+                    // Discs of alphas around the threshold on a clear ground.
+                    const int cx = x % 97 - 48, cy = y % 89 - 44;
+                    const bool inside = cx * cx + cy * cy < 30 * 30;
+                    MTypedColour c;
+                    c.type = MPixelType::Bgra8;
+                    const uint8_t a = content == 1 ? 0 : content == 2 ? 255 : inside ? uint8_t(100 + (x + y) % 60) : 0;
+                    c.c8 = MColour{uint8_t(x), uint8_t(y), 40, a};
+                    picture.SetPixel(x, y, c);
+                }
+            const float f = std::min(2048.0f / 2300.0f, 2048.0f / 2150.0f);
+            MImage reduced(picture, uint32_t(2300.0f * f), uint32_t(2150.0f * f), type);
+            MTracer plain;
+            ASSERT_TRUE(plain.LoadImage(reduced));
+            MTracer t;
+            ASSERT_TRUE(t.LoadMask(picture));
+            EXPECT_TRUE(picture.IsValid());  // left as it was
+            SCOPED_TRACE(testing::Message() << "type " << int(type) << ", content " << content);
+            EXPECT_EQ(t.maskWidth, plain.maskWidth);
+            EXPECT_EQ(t.maskHeight, plain.maskHeight);
+            EXPECT_EQ(t.allTransparent, plain.allTransparent);
+            EXPECT_EQ(t.allOpaque, plain.allOpaque);
+            ASSERT_EQ(t.mask.Count(), plain.mask.Count());
+            EXPECT_EQ(std::memcmp(t.mask.Data(), plain.mask.Data(), size_t(t.mask.Count())), 0);
+        }
+    }
 }
 
 } // namespace
