@@ -614,7 +614,8 @@ TEST_F(TrackStructureTest, IndexedSearchPlacesWhatThePlainScanPlaces)
         {"tall, far out", 300,
          [](int i) {
              const float t = float(i) * 0.03f;
-             return MPoint3{-90000.0f + float(i) * 5.0f, 300.0f + 200.0f * std::sin(t), -70000.0f + 60.0f * std::cos(t)};
+             return MPoint3{-90000.0f + float(i) * 5.0f, 300.0f + 200.0f * std::sin(t),
+                            -70000.0f + 60.0f * std::cos(t)};
          }},
     };
     int turnedDownBySupport = 0, replaced = 0, givenUp = 0, treesTurnedDownBySupport = 0;
