@@ -259,25 +259,32 @@ void ForEachCell(const Range& r, F f)
 }
 
 // The cells of all until f returns true (then true): first those of core,
-// where a segment too close is most likely, then the others.
+// where a segment too close is most likely, then the others; each from the
+// end of the range nearest to the point first (the top of a support, where
+// it meets the track).
 template <typename F>
-bool AnyCellCoreFirst(const Range& core, const Range& all, F f)
+bool AnyCellCoreFirst(const Range& core, const Range& all, const MPoint3& first, F f)
 {
+    const float at[3] = {first.x, first.y, first.z};
+    bool down[3];
+    for (int k = 0; k < 3; ++k)
+        down[k] = at[k] / CellSize - float(all.lo[k]) > float(all.hi[k] + 1) - at[k] / CellSize;
+    auto step = [&](const Range& r, int k, int64_t i) { return down[k] ? r.hi[k] - i : r.lo[k] + i; };
     auto inCore = [&core](int64_t x, int64_t y, int64_t z) {
         return x >= core.lo[0] && x <= core.hi[0] && y >= core.lo[1] && y <= core.hi[1] && z >= core.lo[2] &&
                z <= core.hi[2];
     };
-    for (int64_t x = core.lo[0]; x <= core.hi[0]; ++x)
-        for (int64_t y = core.lo[1]; y <= core.hi[1]; ++y)
-            for (int64_t z = core.lo[2]; z <= core.hi[2]; ++z)
-                if (f(Key(x, y, z)))
-                    return true;
-    for (int64_t x = all.lo[0]; x <= all.hi[0]; ++x)
-        for (int64_t y = all.lo[1]; y <= all.hi[1]; ++y)
-            for (int64_t z = all.lo[2]; z <= all.hi[2]; ++z)
-                if (!inCore(x, y, z) && f(Key(x, y, z)))
-                    return true;
-    return false;
+    auto any = [&](const Range& r, bool skipCore) {
+        for (int64_t i = 0; i <= r.hi[0] - r.lo[0]; ++i)
+            for (int64_t j = 0; j <= r.hi[1] - r.lo[1]; ++j)
+                for (int64_t k = 0; k <= r.hi[2] - r.lo[2]; ++k) {
+                    const int64_t x = step(r, 0, i), y = step(r, 1, j), z = step(r, 2, k);
+                    if (!(skipCore && inCore(x, y, z)) && f(Key(x, y, z)))
+                        return true;
+                }
+        return false;
+    };
+    return any(core, false) || any(all, true);
 }
 
 using Cells = std::unordered_map<uint64_t, std::vector<int32_t>>;
@@ -364,7 +371,7 @@ public:
         grid::Range core;
         if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
             core = r;
-        return grid::AnyCellCoreFirst(core, r, [&](uint64_t key) {
+        return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
             auto cell = cells_.find(key);
             if (cell == cells_.end())
                 return false;
@@ -461,7 +468,7 @@ public:
         grid::Range core;
         if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
             core = r;
-        return grid::AnyCellCoreFirst(core, r, [&](uint64_t key) {
+        return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
             auto cell = cells_.find(key);
             if (cell == cells_.end())
                 return false;
