@@ -1,20 +1,24 @@
 // The track structure of a long ride: sampling, smoothing, the supports'
-// clearance search and the trees, files written to a temporary folder.
+// clearance search and the trees, files written to a temporary folder, at
+// 2,000 and 20,000 points; prints the medians and the growth exponent.
 // The rolling track places most supports at their first attempt; the tight
 // helix leaves almost every candidate to fail its hundred attempts.
 //
-//   bench_TrackStructureBench [--benchmark_filter=...]
+//   bench_TrackStructureBench [RUNS]   (default 3)
 
 #include "common/MRandom.h"
 #include "files/TrackStructure.h"
 #include "sketch/WSettings.h"
 #include "sketch/WSketch.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -41,7 +45,15 @@ void MakeTrack(WSketch& sketch, int n, F f)
     }
 }
 
-void Run(benchmark::State& state, WSketch& sketch)
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Seconds for one structure with all four files, the median of runs.
+double Time(const WSketch& sketch, int runs, int32_t& trees)
 {
     WSettings settings;
     settings.MaxLinesPerCurve = 100;
@@ -50,39 +62,55 @@ void Run(benchmark::State& state, WSketch& sketch)
     const std::string folder = (std::filesystem::temp_directory_path() / "qx_track_bench").string();
     std::filesystem::create_directories(folder);
     auto p = [&](const char* n) { return MString::FromUtf8(folder + "/" + n); };
-    for (auto _ : state) {
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
         RandomSeed = 99;
         WTrackStructure record;
-        benchmark::DoNotOptimize(WriteTrackStructure(sketch, record, p("S.eps"), p("F.eps"), p("T.eps"), p("L.eps")));
-        state.counters["trees"] = float(record.TreeCount);
+        const auto t = std::chrono::steady_clock::now();
+        WriteTrackStructure(sketch, record, p("S.eps"), p("F.eps"), p("T.eps"), p("L.eps"));
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count());
+        trees = record.TreeCount;
     }
     std::filesystem::remove_all(folder);
+    return Median(times);
 }
 
-void RollingTrack(benchmark::State& state)
+// About 10 units of track per point: a wide meander with hills.
+MPoint3 Rolling(int i)
 {
-    WSketch sketch;
-    // About 20000 units: a wide meander with hills, points 10 apart.
-    MakeTrack(sketch, 2000, [](int i) {
-        const float t = float(i) * 0.01f;
-        return MPoint3{float(i) * 6.0f, 40.0f + 25.0f * std::sin(t * 7.0f), 600.0f * std::sin(t)};
-    });
-    Run(state, sketch);
+    const float t = float(i) * 0.01f;
+    return MPoint3{float(i) * 6.0f, 40.0f + 25.0f * std::sin(t * 7.0f), 600.0f * std::sin(t)};
 }
 
-void TightHelix(benchmark::State& state)
+// Turns of radius 30 rising 6 per turn: every support meets the turn below.
+MPoint3 Helix(int i)
 {
-    WSketch sketch;
-    // 20 turns of radius 30 rising 6 per turn: every support meets the turn below.
-    MakeTrack(sketch, 2000, [](int i) {
-        const float a = float(i) * 0.0628318f;
-        return MPoint3{30.0f * std::cos(a), 20.0f + float(i) * 0.06f, 30.0f * std::sin(a)};
-    });
-    Run(state, sketch);
+    const float a = float(i) * 0.0628318f;
+    return MPoint3{30.0f * std::cos(a), 20.0f + float(i) * 0.06f, 30.0f * std::sin(a)};
 }
 
 } // namespace
 
-BENCHMARK(RollingTrack)->Unit(benchmark::kMillisecond);
-BENCHMARK(TightHelix)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const struct
+    {
+        const char* what;
+        MPoint3 (*at)(int);
+    } tracks[] = {{"rolling track", Rolling}, {"tight helix", Helix}};
+    const int sizes[2] = {2000, 20000};
+    for (const auto& track : tracks) {
+        double seconds[2] = {};
+        int32_t trees[2] = {};
+        for (int s = 0; s < 2; ++s) {
+            WSketch sketch;
+            MakeTrack(sketch, sizes[s], track.at);
+            seconds[s] = Time(sketch, runs, trees[s]);
+        }
+        std::printf("%-14s %6d points %9.1f ms (%4d trees)   %6d points %9.1f ms (%4d trees)   growth exponent %.2f\n",
+                    track.what, sizes[0], seconds[0] * 1e3, trees[0], sizes[1], seconds[1] * 1e3, trees[1],
+                    std::log(seconds[1] / seconds[0]) / std::log(double(sizes[1]) / double(sizes[0])));
+    }
+    return 0;
+}

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -211,6 +212,9 @@ void WriteTemplateShows(const WSketch& sketch, WTrackStructure& record, const MS
     const MString roadTexture = MediaFolder(u"Textures") + u"Road.png";
     const MString tunnelTexture = MediaFolder(u"Textures") + u"Tunnel.png";
     const MString bobTexture = MediaFolder(u"Textures") + u"Bob.png";
+    // Every show's structure starts from the same sampled path; each still
+    // draws its own supports and trees.
+    std::optional<WTrackPath> path;
 
     for (int index = 0; index < ShowTypeCount; ++index) {
         if (!settings.Template[index])
@@ -230,7 +234,9 @@ void WriteTemplateShows(const WSketch& sketch, WTrackStructure& record, const MS
             continue;
         }
         MString text = LoadTextFile(templatePath);
-        const bool measured = WriteTrackStructure(sketch, record, structure, foundation, trunks, leaves);
+        if (!path)
+            path.emplace(sketch);
+        const bool measured = WriteTrackStructure(*path, record, structure, foundation, trunks, leaves);
 
         if (measured) {
             const MString treesHidden = record.TreeCount >= 1 ? u"N" : u"Y";

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -195,6 +196,139 @@ bool NearTrackScan(const Samples& samples, const MPoint3& a, const MPoint3& b, i
     return false;
 }
 
+// The cubes of a grid that the spatial indexes below file segments by.
+namespace grid {
+
+constexpr float CellSize = 32.0f;
+// A segment over more cells is kept apart and looked at by every query.
+constexpr int64_t MaxSegmentCells = 512;
+// A query over more cells scans the whole list instead.
+constexpr int64_t MaxQueryCells = 4096;
+// Beyond this the cell numbers would not fit; such segments are not filed.
+constexpr float Limit = 1.0e12f;
+
+struct Range
+{
+    int64_t lo[3], hi[3];
+    int64_t Cells() const { return (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1); }
+};
+
+MPoint3 Min(const MPoint3& a, const MPoint3& b)
+{
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+MPoint3 Max(const MPoint3& a, const MPoint3& b)
+{
+    return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
+bool CellRange(const MPoint3& lo, const MPoint3& hi, Range& r)
+{
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    for (int k = 0; k < 3; ++k) {
+        if (!(l[k] > -Limit && h[k] < Limit))
+            return false;
+        r.lo[k] = int64_t(std::floor(l[k] / CellSize));
+        r.hi[k] = int64_t(std::floor(h[k] / CellSize));
+    }
+    return true;
+}
+
+// The cells of the box around a-b widened by reach on every side; false
+// when the box lies beyond the grid.
+bool QueryRange(const MPoint3& a, const MPoint3& b, float reach, Range& r)
+{
+    const MPoint3 margin{reach, reach, reach};
+    return CellRange(Min(a, b) - margin, Max(a, b) + margin, r);
+}
+
+// Far cells may share a key: that only adds segments to look at.
+uint64_t Key(int64_t x, int64_t y, int64_t z)
+{
+    const uint64_t m = (uint64_t(1) << 21) - 1;
+    return (uint64_t(x) & m) | ((uint64_t(y) & m) << 21) | ((uint64_t(z) & m) << 42);
+}
+
+template <typename F>
+void ForEachCell(const Range& r, F f)
+{
+    for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
+        for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
+            for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z)
+                f(Key(x, y, z));
+}
+
+// The cells of all until f returns true (then true): first those of core,
+// where a segment too close is most likely, then the others; each from the
+// end of the range nearest to the point first (the top of a support, where
+// it meets the track).
+template <typename F>
+bool AnyCellCoreFirst(const Range& core, const Range& all, const MPoint3& first, F f)
+{
+    const float at[3] = {first.x, first.y, first.z};
+    bool down[3];
+    for (int k = 0; k < 3; ++k)
+        down[k] = at[k] / CellSize - float(all.lo[k]) > float(all.hi[k] + 1) - at[k] / CellSize;
+    auto step = [&](const Range& r, int k, int64_t i) { return down[k] ? r.hi[k] - i : r.lo[k] + i; };
+    auto inCore = [&core](int64_t x, int64_t y, int64_t z) {
+        return x >= core.lo[0] && x <= core.hi[0] && y >= core.lo[1] && y <= core.hi[1] && z >= core.lo[2] &&
+               z <= core.hi[2];
+    };
+    auto any = [&](const Range& r, bool skipCore) {
+        for (int64_t i = 0; i <= r.hi[0] - r.lo[0]; ++i)
+            for (int64_t j = 0; j <= r.hi[1] - r.lo[1]; ++j)
+                for (int64_t k = 0; k <= r.hi[2] - r.lo[2]; ++k) {
+                    const int64_t x = step(r, 0, i), y = step(r, 1, j), z = step(r, 2, k);
+                    if (!(skipCore && inCore(x, y, z)) && f(Key(x, y, z)))
+                        return true;
+                }
+        return false;
+    };
+    return any(core, false) || any(all, true);
+}
+
+using Cells = std::unordered_map<uint64_t, std::vector<int32_t>>;
+
+} // namespace grid
+
+// The last few segments a clearance test found too close, tried first by the
+// next test: a support's attempts differ only a little, and so do the
+// supports along a stretch of track, so the same few segments, or the ones
+// next to the last of them, turn most of them down. Only the order of the
+// tests changes, not their answers.
+class Suspects
+{
+public:
+    static constexpr int Size = 8;
+
+    // The most recent first, then its neighbours (the next one first: the
+    // tests move along the track), then the others.
+    template <typename F>
+    bool AnyTooClose(int32_t count, F tooClose) const
+    {
+        const int32_t last = kept_[(next_ + Size - 1) % Size];
+        if (last >= 0 && last < count) {
+            if (tooClose(last) || (last + 1 < count && tooClose(last + 1)) || (last > 0 && tooClose(last - 1)))
+                return true;
+        }
+        for (int k = 2; k <= Size; ++k) {
+            const int32_t s = kept_[(next_ + Size - k) % Size];
+            if (s >= 0 && s < count && tooClose(s))
+                return true;
+        }
+        return false;
+    }
+    void Remember(int32_t s)
+    {
+        kept_[next_] = s;
+        next_ = (next_ + 1) % Size;
+    }
+
+private:
+    int32_t kept_[Size] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int next_ = 0;
+};
+
 // The track pieces (sample l to l + 1) filed by the cubes of a grid their
 // boxes touch, so that a clearance test looks only at pieces near it. The
 // test asks whether any piece is too close, which does not depend on the
@@ -212,107 +346,72 @@ public:
         }
     }
 
-    bool Near(const MPoint3& a, const MPoint3& b, int32_t near, int32_t skip, float distance) const
+    bool Near(const MPoint3& a, const MPoint3& b, int32_t near, int32_t skip, float distance,
+              Suspects& suspects) const
     {
         if (!indexed_)
-            return NearTrackScan(samples_, a, b, near, skip, distance);
-        // A margin beyond the distance keeps rounding in the exact test from
-        // ever mattering at the edge of the box.
-        const float reach = distance + 1.0f;
-        Range r;
-        if (!CellRange(Min(a, b) - MPoint3{reach, reach, reach}, Max(a, b) + MPoint3{reach, reach, reach}, r) ||
-            r.Cells() > MaxQueryCells)
             return NearTrackScan(samples_, a, b, near, skip, distance);
         auto tooClose = [&](int32_t l) {
             if (skip >= 0 && std::abs(l - near) <= skip)
                 return false;
             return !(SegmentDistance3(a, b, samples_[l].Position, samples_[l + 1].Position) >= distance);
         };
+        if (suspects.AnyTooClose(samples_.Count() - 1, tooClose))
+            return true;
+        // A margin beyond the distance keeps rounding in the exact test from
+        // ever mattering at the edge of the box.
+        grid::Range r;
+        if (!grid::QueryRange(a, b, distance + 1.0f, r) || r.Cells() > grid::MaxQueryCells)
+            return NearTrackScan(samples_, a, b, near, skip, distance);
         for (int32_t l : oversized_)
-            if (tooClose(l))
+            if (tooClose(l)) {
+                suspects.Remember(l);
                 return true;
-        for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
-            for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
-                for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z) {
-                    auto found = cells_.find(Key(x, y, z));
-                    if (found == cells_.end())
-                        continue;
-                    for (int32_t l : found->second)
-                        if (tooClose(l))
-                            return true;
+            }
+        grid::Range core;
+        if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
+            core = r;
+        return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
+            auto cell = cells_.find(key);
+            if (cell == cells_.end())
+                return false;
+            for (int32_t l : cell->second)
+                if (tooClose(l)) {
+                    suspects.Remember(l);
+                    return true;
                 }
-        return false;
+            return false;
+        });
     }
 
 private:
-    static constexpr float CellSize = 32.0f;
-    static constexpr int64_t MaxPieceCells = 512;
-    static constexpr int64_t MaxQueryCells = 4096;
-    // Beyond this the cell numbers would not fit; such tracks are scanned.
-    static constexpr float Limit = 1.0e12f;
-
-    struct Range
-    {
-        int64_t lo[3], hi[3];
-        int64_t Cells() const { return (hi[0] - lo[0] + 1) * (hi[1] - lo[1] + 1) * (hi[2] - lo[2] + 1); }
-    };
-
-    static MPoint3 Min(const MPoint3& a, const MPoint3& b)
-    {
-        return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-    }
-    static MPoint3 Max(const MPoint3& a, const MPoint3& b)
-    {
-        return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
-    }
-    static bool CellRange(const MPoint3& lo, const MPoint3& hi, Range& r)
-    {
-        const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
-        for (int k = 0; k < 3; ++k) {
-            if (!(l[k] > -Limit && h[k] < Limit))
-                return false;
-            r.lo[k] = int64_t(std::floor(l[k] / CellSize));
-            r.hi[k] = int64_t(std::floor(h[k] / CellSize));
-        }
-        return true;
-    }
-    // Far cells may share a key: that only adds pieces to look at.
-    static uint64_t Key(int64_t x, int64_t y, int64_t z)
-    {
-        const uint64_t m = (uint64_t(1) << 21) - 1;
-        return (uint64_t(x) & m) | ((uint64_t(y) & m) << 21) | ((uint64_t(z) & m) << 42);
-    }
-
     void Build()
     {
         for (int32_t l = 0; l + 1 < samples_.Count(); ++l) {
             const MPoint3& p = samples_[l].Position;
             const MPoint3& q = samples_[l + 1].Position;
-            Range r;
-            if (!CellRange(Min(p, q), Max(p, q), r)) {
+            grid::Range r;
+            if (!grid::CellRange(grid::Min(p, q), grid::Max(p, q), r)) {
                 // Positions too far out for the grid: every test scans.
                 indexed_ = false;
                 return;
             }
-            if (r.Cells() > MaxPieceCells) {
+            if (r.Cells() > grid::MaxSegmentCells) {
                 oversized_.push_back(l);
                 continue;
             }
-            for (int64_t x = r.lo[0]; x <= r.hi[0]; ++x)
-                for (int64_t y = r.lo[1]; y <= r.hi[1]; ++y)
-                    for (int64_t z = r.lo[2]; z <= r.hi[2]; ++z)
-                        cells_[Key(x, y, z)].push_back(l);
+            grid::ForEachCell(r, [&](uint64_t key) { cells_[key].push_back(l); });
         }
         indexed_ = UseTrackIndex;
     }
 
     const Samples& samples_;
-    std::unordered_map<uint64_t, std::vector<int32_t>> cells_;
+    grid::Cells cells_;
     std::vector<int32_t> oversized_;
     bool indexed_ = false;
 };
 
-bool NearSupport(const Growing<Segment>& supports, const MPoint3& a, const MPoint3& b, float distance)
+bool NearSupportScan(const Growing<Segment>& supports, const MPoint3& a, const MPoint3& b, float distance)
 {
     for (int32_t s = 0; s < supports.Count(); ++s)
         if (!(SegmentDistance3(a, b, supports[s].a, supports[s].b) >= distance))
@@ -320,12 +419,120 @@ bool NearSupport(const Growing<Segment>& supports, const MPoint3& a, const MPoin
     return false;
 }
 
-void PlaceSupports(const Samples& samples, const TrackIndex& track, float ground, Growing<Segment>& supports)
+// The supports placed so far, filed by the grid cells their boxes touch as
+// they are placed. A support only ever changes by being appended or by
+// taking the place of the last one, so the last support is always at the
+// back of each of its cells. Like the track's, the test asks whether any
+// support is too close: the answers are those of the full scan.
+class SupportIndex
+{
+public:
+    explicit SupportIndex(Growing<Segment>& supports) : supports_(supports), indexed_(UseTrackIndex) {}
+
+    int32_t Count() const { return supports_.Count(); }
+
+    // False when the list has no room (the support is left out).
+    bool Append(const Segment& support)
+    {
+        if (!supports_.Add(support))
+            return false;
+        File(supports_.Count() - 1);
+        return true;
+    }
+
+    void ReplaceLast(const Segment& support)
+    {
+        const int32_t last = supports_.Count() - 1;
+        Unfile(last);
+        supports_[last] = support;
+        File(last);
+    }
+
+    bool Near(const MPoint3& a, const MPoint3& b, float distance, Suspects& suspects) const
+    {
+        if (!indexed_)
+            return NearSupportScan(supports_, a, b, distance);
+        auto tooClose = [&](int32_t s) {
+            return !(SegmentDistance3(a, b, supports_[s].a, supports_[s].b) >= distance);
+        };
+        if (suspects.AnyTooClose(supports_.Count(), tooClose))
+            return true;
+        grid::Range r;
+        if (!grid::QueryRange(a, b, distance + 1.0f, r) || r.Cells() > grid::MaxQueryCells)
+            return NearSupportScan(supports_, a, b, distance);
+        for (int32_t s : apart_)
+            if (tooClose(s)) {
+                suspects.Remember(s);
+                return true;
+            }
+        grid::Range core;
+        if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
+            core = r;
+        return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
+            auto cell = cells_.find(key);
+            if (cell == cells_.end())
+                return false;
+            for (int32_t s : cell->second)
+                if (tooClose(s)) {
+                    suspects.Remember(s);
+                    return true;
+                }
+            return false;
+        });
+    }
+
+private:
+    // Supports too long or too far out for the grid are kept apart.
+    bool Range(int32_t s, grid::Range& r) const
+    {
+        const Segment& support = supports_[s];
+        return grid::CellRange(grid::Min(support.a, support.b), grid::Max(support.a, support.b), r) &&
+               r.Cells() <= grid::MaxSegmentCells;
+    }
+
+    void File(int32_t s)
+    {
+        if (!indexed_)
+            return;
+        try {
+            grid::Range r;
+            if (Range(s, r))
+                grid::ForEachCell(r, [&](uint64_t key) { cells_[key].push_back(s); });
+            else
+                apart_.push_back(s);
+        } catch (const std::bad_alloc&) {
+            // The full scan still gives every answer.
+            indexed_ = false;
+            cells_.clear();
+            apart_.clear();
+        }
+    }
+
+    void Unfile(int32_t s)
+    {
+        if (!indexed_)
+            return;
+        grid::Range r;
+        if (!Range(s, r)) {
+            apart_.pop_back();
+            return;
+        }
+        grid::ForEachCell(r, [&](uint64_t key) { cells_[key].pop_back(); });
+    }
+
+    Growing<Segment>& supports_;
+    grid::Cells cells_;
+    std::vector<int32_t> apart_;
+    bool indexed_;
+};
+
+void PlaceSupports(const Samples& samples, const TrackIndex& track, float ground, SupportIndex& supports)
 {
     const int32_t count = samples.Count();
     if (count < 3)
         return;
     int32_t last = -10;
+    Suspects nearTrack, nearSupports;
     for (int32_t i = 1; i <= count - 2; ++i) {
         const MPoint3& p = samples[i].Position;
         const MPoint3& before = samples[i - 1].Position;
@@ -348,12 +555,12 @@ void PlaceSupports(const Samples& samples, const TrackIndex& track, float ground
                 foot.x += RandomFloat(-reach, reach);
                 foot.z += RandomFloat(-reach, reach);
             }
-            if (track.Near(foot, p, i, 6, 8.0f) || NearSupport(supports, foot, p, 8.0f))
+            if (track.Near(foot, p, i, 6, 8.0f, nearTrack) || supports.Near(foot, p, 8.0f, nearSupports))
                 continue;
             // A change of slope close behind the last support moves that support here.
             if (i - last <= 10 && supports.Count() > 0)
-                supports.Last() = Segment{foot, p};
-            else if (!supports.Add(Segment{foot, p}))
+                supports.ReplaceLast(Segment{foot, p});
+            else if (!supports.Append(Segment{foot, p}))
                 break;
             last = i;
             break;
@@ -361,7 +568,7 @@ void PlaceSupports(const Samples& samples, const TrackIndex& track, float ground
     }
 }
 
-void PlaceTrees(const TrackIndex& track, const BoundingBox& box, float base, const Growing<Segment>& supports,
+void PlaceTrees(const TrackIndex& track, const BoundingBox& box, float base, const SupportIndex& supports,
                 bool keepPlacements, Growing<Segment>& trunks, Growing<Segment>& leaves, WTrackStructure& record)
 {
     float hx = (box.MaxX - box.MinX) * 0.5f;
@@ -376,6 +583,7 @@ void PlaceTrees(const TrackIndex& track, const BoundingBox& box, float base, con
     const float x0 = box.MinX - m, x1 = box.MaxX + m;
     const float z0 = box.MinZ - m, z1 = box.MaxZ + m;
     int32_t placed = 0;
+    Suspects nearTrack, nearSupports;
     for (int32_t k = 0; k < n; ++k) {
         const float trunkTop = float(RandomInt(10000)) * 15.0f * 0.0001f + 5.0f + base;
         const float leavesTop = trunkTop + 20.0f + 20.0f * float(RandomInt(10000)) * 0.0001f;
@@ -387,7 +595,7 @@ void PlaceTrees(const TrackIndex& track, const BoundingBox& box, float base, con
             z = z0;
         } else {
             const MPoint3 foot{x, base, z}, top{x, leavesTop, z};
-            if (track.Near(foot, top, 0, -1, 20.0f) || NearSupport(supports, foot, top, 20.0f))
+            if (track.Near(foot, top, 0, -1, 20.0f, nearTrack) || supports.Near(foot, top, 20.0f, nearSupports))
                 continue;
         }
         ++placed;
@@ -454,19 +662,60 @@ int32_t SampleTrackPath(const WSketch& sketch, int32_t maxPieces, int32_t smooth
     return samples.Count();
 }
 
+// Sampling and smoothing do not draw from the generator, and the grid of the
+// pieces follows from the samples alone: one path serves every show.
+struct WTrackPathData
+{
+    bool empty = true;
+    BoundingBox box{};
+    Samples samples;
+    float length = 0.0f;
+    // Made when the first structure is placed: a save of shows without a
+    // ride only measures.
+    std::unique_ptr<TrackIndex> track;
+
+    const TrackIndex& Track()
+    {
+        if (!track)
+            track = std::make_unique<TrackIndex>(samples);
+        return *track;
+    }
+};
+
+WTrackPath::WTrackPath(const WSketch& sketch) : data_(std::make_unique<WTrackPathData>())
+{
+    if (sketch.PointCount <= 0)
+        return;
+    WTrackPathData& d = *data_;
+    d.empty = false;
+    d.box = sketch.GetBounds();
+    const int32_t maxPieces = Settings ? Settings->MaxLinesPerCurve : 100;
+    const int32_t passes = Settings ? std::clamp(Settings->Smooth, 0, 1000) : 0;
+    SampleSketch(sketch, maxPieces, d.samples);
+    Smooth(d.samples, passes);
+    d.length = PathLength(d.samples.Data(), d.samples.Count());
+}
+
+WTrackPath::~WTrackPath() = default;
+
 bool WriteTrackStructure(const WSketch& sketch, WTrackStructure& record, const MString& structurePath,
                          const MString& foundationPath, const MString& trunksPath, const MString& leavesPath)
 {
     if (sketch.PointCount <= 0)
         return false;
-    const BoundingBox box = sketch.GetBounds();
-    const int32_t maxPieces = Settings ? Settings->MaxLinesPerCurve : 100;
-    const int32_t passes = Settings ? std::clamp(Settings->Smooth, 0, 1000) : 0;
-    const int32_t treeType = Settings ? Settings->TreeType : 0;
+    WTrackPath path(sketch);
+    return WriteTrackStructure(path, record, structurePath, foundationPath, trunksPath, leavesPath);
+}
 
-    Samples samples;
-    SampleSketch(sketch, maxPieces, samples);
-    Smooth(samples, passes);
+bool WriteTrackStructure(WTrackPath& path, WTrackStructure& record, const MString& structurePath,
+                         const MString& foundationPath, const MString& trunksPath, const MString& leavesPath)
+{
+    WTrackPathData& d = path.Data();
+    if (d.empty)
+        return false;
+    const BoundingBox& box = d.box;
+    const Samples& samples = d.samples;
+    const int32_t treeType = Settings ? Settings->TreeType : 0;
     const int32_t count = samples.Count();
 
     const bool anyFile =
@@ -479,9 +728,10 @@ bool WriteTrackStructure(const WSketch& sketch, WTrackStructure& record, const M
         record.BaseLevel = ground - 0.5f;
 
         Growing<Segment> supports, trunks, leaves;
-        const TrackIndex track(samples);
-        PlaceSupports(samples, track, ground, supports);
-        PlaceTrees(track, box, record.BaseLevel, supports, treeType >= 1, trunks, leaves, record);
+        const TrackIndex& track = d.Track();
+        SupportIndex supportIndex(supports);
+        PlaceSupports(samples, track, ground, supportIndex);
+        PlaceTrees(track, box, record.BaseLevel, supportIndex, treeType >= 1, trunks, leaves, record);
 
         // Supports go out in four interleaved passes: 0, 4, 8...; 2, 6...; 1, 5...; 3, 7...
         MVector<int32_t> order;
@@ -503,6 +753,6 @@ bool WriteTrackStructure(const WSketch& sketch, WTrackStructure& record, const M
         WriteSegments(leavesPath, box, leaves, nullptr);
     }
 
-    record.Length = PathLength(samples.Data(), count);
+    record.Length = d.length;
     return record.Length > 0.0f;
 }

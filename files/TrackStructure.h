@@ -9,6 +9,7 @@
 #include "sketch/WSketchPoint.h"
 
 #include <cstdint>
+#include <memory>
 
 class WSketch;
 
@@ -43,6 +44,27 @@ struct WTrackStructure
 int32_t SampleTrackPath(const WSketch& sketch, int32_t maxPieces, int32_t smoothPasses,
                         MVector<WSketchPoint>& out);
 
+struct WTrackPathData;
+
+// What the structure of every show in one save shares: the sampled and
+// smoothed copy of the sketch path (with the settings' MaxLinesPerCurve and
+// Smooth when it is made), the sketch's bounds taken then, the path's length
+// and the grid of its pieces. None of it draws from the generator, so each
+// structure written from one path still draws its own supports and trees.
+class WTrackPath
+{
+public:
+    explicit WTrackPath(const WSketch& sketch);
+    ~WTrackPath();
+    WTrackPath(const WTrackPath&) = delete;
+    WTrackPath& operator=(const WTrackPath&) = delete;
+
+    WTrackPathData& Data() { return *data_; }
+
+private:
+    std::unique_ptr<WTrackPathData> data_;
+};
+
 // Samples the sketch and sets record.Length; when any of the four paths is
 // given it also places supports and trees, sets record.BaseLevel, appends the
 // trees to the record and writes the files whose paths are given (a file
@@ -50,7 +72,10 @@ int32_t SampleTrackPath(const WSketch& sketch, int32_t maxPieces, int32_t smooth
 // True when the sampled path is longer than 0.
 bool WriteTrackStructure(const WSketch& sketch, WTrackStructure& record, const MString& structurePath,
                          const MString& foundationPath, const MString& trunksPath, const MString& leavesPath);
+// The same for the sketch path was made from, as it was then.
+bool WriteTrackStructure(WTrackPath& path, WTrackStructure& record, const MString& structurePath,
+                         const MString& foundationPath, const MString& trunksPath, const MString& leavesPath);
 
-// The clearance tests look up the track pieces near them in a grid (true,
-// the default) or scan them all; both give the same structure.
+// The clearance tests look up the track pieces and the supports near them in
+// grids (true, the default) or scan them all; both give the same structure.
 extern bool UseTrackIndex;

@@ -64,6 +64,83 @@ MPoint3 ScaledTo(const MPoint3& offset, float length)
     return offset;
 }
 
+// View pixels per world unit: the view turns and scales alike in every
+// direction, so any row of its turn-and-scale part has that length.
+float PixelsPerUnit(const MMatrix& view)
+{
+    float most = 0.0f;
+    for (int row = 0; row < 3; ++row) {
+        const float* r = view.m + 4 * row;
+        most = std::max(most, std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]));
+    }
+    return most;
+}
+
+// What float rounding can move a projected point by, with a wide margin:
+// a few hundred steps of the largest magnitude involved.
+float RoundingReach(float magnitude)
+{
+    return 1.0e-3f + magnitude * 1.0e-5f;
+}
+
+float LargestMagnitude(const MPoint3& p)
+{
+    return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+}
+
+// A squared distance widened by what rounding can add to a chord's.
+float WithRoundingMargin(float squared, const MPoint2& mouse)
+{
+    const float reach = RoundingReach(std::max(std::fabs(mouse.x), std::fabs(mouse.y)) + std::sqrt(squared));
+    const float d = std::sqrt(squared) + reach;
+    return d * d;
+}
+
+// A lower bound of the squared pixel distance from the mouse to any chord of
+// the curve: the curve and its samples lie in the hull of the control
+// points, and the view keeps that so. The box of the projected control
+// points is widened by what rounding in the samples and their projection
+// could move them.
+float SquaredDistanceToHull(const MPoint2 (&pixels)[4], const MPoint2& mouse, float pixelsPerUnit,
+                            const MPoint3& c0, const MPoint3& c1, const MPoint3& c2, const MPoint3& c3)
+{
+    float x0 = pixels[0].x, x1 = x0, y0 = pixels[0].y, y1 = y0;
+    float magnitude = 0.0f;
+    for (const MPoint2& q : pixels) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
+        magnitude = std::max({magnitude, std::fabs(q.x), std::fabs(q.y)});
+    }
+    const float world =
+        std::max({LargestMagnitude(c0), LargestMagnitude(c1), LargestMagnitude(c2), LargestMagnitude(c3)});
+    const float reach = RoundingReach(magnitude + world * pixelsPerUnit);
+    const float dx = std::max({x0 - reach - mouse.x, 0.0f, mouse.x - x1 - reach});
+    const float dy = std::max({y0 - reach - mouse.y, 0.0f, mouse.y - y1 - reach});
+    const float d = dx * dx + dy * dy;
+    // Out of range (far-off or non-finite points): no bound.
+    return d >= 0.0f && d < 3.0e38f ? d : 0.0f;
+}
+
+// As many chords as a pixel can tell apart, however long the segment is in
+// world units: a cubic's chords over steps of 1/n stray at most
+// 3/4 |second difference| / n^2 from it, so the chords stay within 1/64
+// pixel of the curve, in every direction including the depth the view does
+// not show; and they turn by about |second difference| / (|first| n) each,
+// which tilts the new point's handles (up to a third of the segment long)
+// by less than half a pixel at their ends.
+int32_t PixelSampleCount(float pixelsPerUnit, const MPoint3& c0, const MPoint3& c1, const MPoint3& c2,
+                         const MPoint3& c3)
+{
+    const float bend =
+        std::max(Length3(c0 - c1 * 2.0f + c2), Length3(c1 - c2 * 2.0f + c3)) * pixelsPerUnit;
+    const float n = std::ceil(std::max(std::sqrt(bend * 48.0f), bend * 2.0f));
+    if (!(n < 1000.0f))
+        return 1000;
+    return std::max(2, int32_t(n));
+}
+
 } // namespace
 
 ClientToScreenFunction SetClientToScreen(ClientToScreenFunction convert)
@@ -288,13 +365,44 @@ float WSketch::NearestSegment(float x, float y, WSegmentSplit& split) const
         return result;
     const MMatrix& view = View->Transform;
     const MPoint2 mouse{x, y};
+    const float pixelsPerUnit = PixelsPerUnit(view);
 
-    // The squared pixel distance from the mouse to the chord s-c (world).
-    auto chordDistance = [&](const MPoint3& s, const MPoint3& c) {
+    // The squared pixel distance from the mouse to the chord between two
+    // view pixels.
+    auto chordDistance = [&](const MPoint2& s, const MPoint2& c) {
         MPoint2 nearest;
-        ClosestPointOnSegment2(nearest, ToViewPixels(view, s), ToViewPixels(view, c), mouse);
+        ClosestPointOnSegment2(nearest, s, c, mouse);
         return SquaredLength2(nearest - mouse);
     };
+
+    // Every segment that is measured has its first point at the end of its
+    // first chord, so no answer lies farther than the nearest of those
+    // points: a segment whose control points all lie farther off cannot hold
+    // the nearest chord, nor can one farther than the best chord found so
+    // far. Only the first chord at the least distance counts, so leaving
+    // such segments out changes nothing.
+    float bound = -1.0f;
+    MPoint3 from = Points[0].Position;
+    for (int32_t i = 0; i < PointCount; ++i) {
+        const WSketchPoint& p = Points[i];
+        if (p.Kind == Move || i == 0) {
+            from = p.Position;
+            continue;
+        }
+        if (p.Kind != Line && p.Kind != Curve)
+            continue;
+        const MPoint3& handle = Points[i - 1].HandleOut;
+        const bool measured = p.Kind == Line ? !IsNearZero(Length3(p.Position - from))
+                                             : !IsNearZero(CubicLengthEstimate(from, handle, p.HandleIn, p.Position));
+        if (measured) {
+            const float d = SquaredLength2(ToViewPixels(view, from) - mouse);
+            if (bound < 0.0f || d < bound)
+                bound = d;
+        }
+        from = p.Position;
+    }
+    if (bound >= 0.0f)
+        bound = WithRoundingMargin(bound, mouse);
 
     MPoint3 last = Points[0].Position;
     for (int32_t i = 0; i < PointCount; ++i) {
@@ -309,7 +417,7 @@ float WSketch::NearestSegment(float x, float y, WSegmentSplit& split) const
             const MPoint3 q = p.Position;
             float length = Length3(q - last);
             if (!IsNearZero(length)) {
-                float d = chordDistance(last, q);
+                float d = chordDistance(ToViewPixels(view, last), ToViewPixels(view, q));
                 if (result < 0.0f || d < result) {
                     result = d;
                     MPoint3 xp = ScreenToSegmentPoint(last, q, mouse);
@@ -329,14 +437,22 @@ float WSketch::NearestSegment(float x, float y, WSegmentSplit& split) const
         if (p.Kind != Curve)
             continue;
         const MPoint3 c0 = last, c1 = before.HandleOut, c2 = p.HandleIn, c3 = p.Position;
+        last = p.Position;
+        const MPoint2 pixels[4] = {ToViewPixels(view, c0), ToViewPixels(view, c1), ToViewPixels(view, c2),
+                                   ToViewPixels(view, c3)};
+        const float far = SquaredDistanceToHull(pixels, mouse, pixelsPerUnit, c0, c1, c2, c3);
+        if (far > bound || (result >= 0.0f && far > result))
+            continue;
         const float length = CubicLengthEstimate(c0, c1, c2, c3);
         if (!IsNearZero(length)) {
-            const int32_t n = CubicSampleCount(length);
+            const int32_t n = std::min(CubicSampleCount(length), PixelSampleCount(pixelsPerUnit, c0, c1, c2, c3));
             MPoint3 s = c0;
+            MPoint2 sPixel = pixels[0];
             float walked = 0.0f;
             for (int32_t k = 1; k <= n; ++k) {
                 MPoint3 c = CubicPoint(c0, c1, c2, c3, float(k) / float(n));
-                float d = chordDistance(s, c);
+                const MPoint2 cPixel = ToViewPixels(view, c);
+                float d = chordDistance(sPixel, cPixel);
                 if (result < 0.0f || d < result) {
                     result = d;
                     MPoint3 xp = ScreenToSegmentPoint(s, c, mouse);
@@ -352,9 +468,9 @@ float WSketch::NearestSegment(float x, float y, WSegmentSplit& split) const
                 }
                 walked += Length3(c - s);
                 s = c;
+                sPixel = cPixel;
             }
         }
-        last = p.Position;
     }
     return result;
 }

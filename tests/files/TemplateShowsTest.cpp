@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -344,6 +346,56 @@ TEST_F(TemplateShowsTest, SavingTheSketchWritesTheChosenShows)
     EXPECT_EQ(ReadShow(shows + "/Ride_Tunnel.gq"), "SHOW \"" + shows + "/Ride.eps\"");
     std::string bytes = ReadBytes(shows + "/Ride_Tunnel.gq");
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xFF\xFES\0", 4));
+}
+
+TEST_F(TemplateShowsTest, EveryRideShowDrawsItsOwnStructureFromTheSamePath)
+{
+    // A helix: supports stand under its lowest turn, the others search at
+    // random and give up.
+    ASSERT_TRUE(sketch.EnsureCapacity(300));
+    sketch.PointCount = 0;
+    for (int i = 0; i < 300; ++i) {
+        const float a = float(i) * 0.0628318f;
+        WSketchPoint p = Pt(i == 0 ? Move : Line, 30.0f * std::cos(a), 20.0f + float(i) * 0.12f, 30.0f * std::sin(a));
+        p.Roll = {std::cos(a), 0.0f, std::sin(a)};
+        sketch.Points[sketch.PointCount++] = p;
+    }
+    settings.Smooth = 4;
+    settings.Template[Road1stPerson] = settings.Template[Bob3rdPerson] = true;
+    Template("Road1stPerson.gq", "[LEN] [SPP]");
+    Template("Bob3rdPerson.gq", "[LEN] [SPP]");
+
+    // The structures two calls in a row draw from the save's seed.
+    const std::string alone = MakeTestFolder("alone");
+    std::filesystem::create_directories(alone);
+    auto path = [&](const std::string& folder, int k) {
+        const char* names[4] = {"_Structure.eps", "_Foundation.eps", "_Trunks.eps", "_Leaves.eps"};
+        return folder + "/Loop" + names[k];
+    };
+    auto writeAlone = [&] {
+        WTrackStructure record;
+        EXPECT_TRUE(WriteTrackStructure(sketch, record, MString::FromUtf8(path(alone, 0)),
+                                        MString::FromUtf8(path(alone, 1)), MString::FromUtf8(path(alone, 2)),
+                                        MString::FromUtf8(path(alone, 3))));
+        std::vector<std::string> files;
+        for (int k = 0; k < 4; ++k)
+            files.push_back(ReadBytes(path(alone, k)));
+        return files;
+    };
+    FakePlatform::Get().timeMs = 700;
+    FakePlatform::Get().runTimeRand = 3;
+    RandomSeed = 703;
+    const std::vector<std::string> first = writeAlone(), second = writeAlone();
+    const uint32_t seedAfter = RandomSeed;
+    ASSERT_FALSE(first[0].empty());
+    EXPECT_NE(first[0], second[0]) << "each show draws its own supports";
+    EXPECT_NE(first[2], second[2]) << "and its own trees";
+
+    Write(shows + "/Loop.eps");
+    EXPECT_EQ(RandomSeed.load(), seedAfter) << "the save draws as two calls in a row";
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(ReadBytes(path(shows, k)), second[k]) << "the last ride show's files remain, " << k;
+    EXPECT_EQ(ReadShow(shows + "/Loop_Road1stPerson.gq"), ReadShow(shows + "/Loop_Bob3rdPerson.gq"));
 }
 
 } // namespace

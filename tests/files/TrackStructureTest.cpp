@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -449,6 +451,233 @@ TEST_F(TrackStructureTest, GridLookupGivesTheFullScansStructure)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(files[0][k], files[1][k]) << k;
     }
+}
+
+// The supports and trees computed the plain way, straight from the rules:
+// every clearance test scans every track piece and every support placed so
+// far. What happened along the way is counted, so a table of tracks can show
+// that it met each branch of the search.
+struct PlainStructure
+{
+    std::vector<Seg> supports, trees; // trees: foot to leaves top
+    std::vector<float> trunkTops;
+    uint32_t seedAfter = 0;
+    int turnedDownBySupport = 0, replaced = 0, givenUp = 0, treesTurnedDownBySupport = 0;
+};
+
+PlainStructure PlaceThePlainWay(const std::vector<WSketchPoint>& s, const BoundingBox& box)
+{
+    PlainStructure out;
+    const int count = int(s.size());
+    float lowest = s[0].Position.y;
+    for (int i = 1; i <= count - 2; ++i)
+        lowest = std::min(lowest, s[i].Position.y);
+    const float ground = lowest - 5.0f, base = ground - 0.5f;
+    auto nearTrack = [&](const MPoint3& a, const MPoint3& b, int i, int skip, float d) {
+        for (int l = 0; l + 1 < count; ++l)
+            if ((skip < 0 || std::abs(l - i) > skip) &&
+                !(SegmentDistance3(a, b, s[size_t(l)].Position, s[size_t(l) + 1].Position) >= d))
+                return true;
+        return false;
+    };
+    auto nearSupport = [&](const MPoint3& a, const MPoint3& b, float d) {
+        for (const Seg& sup : out.supports)
+            if (!(SegmentDistance3(a, b, sup.a, sup.b) >= d))
+                return true;
+        return false;
+    };
+    auto sign = [](float v) { return (v > 0.0f) - (v < 0.0f); };
+    int last = -10;
+    for (int i = 1; count >= 3 && i <= count - 2; ++i) {
+        const MPoint3 p = s[size_t(i)].Position, before = s[size_t(i) - 1].Position;
+        if (!(i - last > 10 || sign(p.y - before.y) != sign(s[size_t(i) + 1].Position.y - p.y)))
+            continue;
+        MPoint3 up = Cross3(p - before, s[size_t(i)].Roll);
+        Normalise3(up);
+        if (!(up.y > 0.0f))
+            continue;
+        const float f = (p.y - ground) / up.y;
+        const MPoint3 baseFoot{p.x - std::clamp(up.x * f, -20.0f, 20.0f), p.y - up.y * f,
+                               p.z - std::clamp(up.z * f, -20.0f, 20.0f)};
+        bool placed = false;
+        for (int n = 0; n < 100 && !placed; ++n) {
+            MPoint3 foot = baseFoot;
+            if (n >= 1) {
+                foot.x += RandomFloat(-n / 4.0f, n / 4.0f);
+                foot.z += RandomFloat(-n / 4.0f, n / 4.0f);
+            }
+            if (nearTrack(foot, p, i, 6, 8.0f))
+                continue;
+            if (nearSupport(foot, p, 8.0f)) {
+                ++out.turnedDownBySupport;
+                continue;
+            }
+            if (i - last <= 10 && !out.supports.empty()) {
+                out.supports.back() = Seg{foot, p};
+                ++out.replaced;
+            } else {
+                out.supports.push_back(Seg{foot, p});
+            }
+            last = i;
+            placed = true;
+        }
+        out.givenUp += placed ? 0 : 1;
+    }
+
+    float hx = (box.MaxX - box.MinX) * 0.5f, hz = (box.MaxZ - box.MinZ) * 0.5f;
+    hx = hx > 0.0f ? hx : 10.0f;
+    hz = hz > 0.0f ? hz : 10.0f;
+    const float m = 2.0f * std::max(hx, hz);
+    const float wanted = (2.0f * m + (box.MaxZ - box.MinZ)) * (2.0f * m + (box.MaxX - box.MinX)) * 0.0005f;
+    const int n = wanted < 1.0f ? 0 : wanted >= 1000.0f ? 1000 : int(wanted);
+    for (int k = 0; k < n; ++k) {
+        const float t = float(RandomInt(10000)) * 15.0f * 0.0001f + 5.0f + base;
+        const float l = t + 20.0f + 20.0f * float(RandomInt(10000)) * 0.0001f;
+        float z = RandomFloat(box.MinZ - m, box.MaxZ + m);
+        float x = RandomFloat(box.MinX - m, box.MaxX + m);
+        if (k == n - 1 && out.trees.empty()) {
+            x = box.MinX - m;
+            z = box.MinZ - m;
+        } else {
+            const MPoint3 foot{x, base, z}, top{x, l, z};
+            if (nearTrack(foot, top, 0, -1, 20.0f))
+                continue;
+            if (nearSupport(foot, top, 20.0f)) {
+                ++out.treesTurnedDownBySupport;
+                continue;
+            }
+        }
+        out.trees.push_back(Seg{{x, base, z}, {x, l, z}});
+        out.trunkTops.push_back(t);
+    }
+    out.seedAfter = RandomSeed;
+    return out;
+}
+
+// The numbers of a structure file's segments as written ("x y z"), in file order.
+std::vector<std::string> SegmentTexts(const std::string& path)
+{
+    std::vector<std::string> texts;
+    if (!std::filesystem::exists(path))
+        return texts;
+    std::istringstream in(ReadBytes(path));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        for (const char* op : {" moveto", " lineto"}) {
+            const size_t at = line.find(op);
+            if (at != std::string::npos && at + std::strlen(op) == line.size())
+                texts.push_back(line.substr(0, at));
+        }
+    }
+    return texts;
+}
+
+std::string PointText(const MPoint3& p)
+{
+    return MString::FromFloat(p.x).ToUtf8() + " " + MString::FromFloat(p.y).ToUtf8() + " " +
+           MString::FromFloat(p.z).ToUtf8();
+}
+
+TEST_F(TrackStructureTest, IndexedSearchPlacesWhatThePlainScanPlaces)
+{
+    struct Track
+    {
+        const char* what;
+        int points;
+        MPoint3 (*at)(int);
+    };
+    const Track tracks[] = {
+        // Hills close together: slope changes just behind a support move it
+        // or are turned down by it.
+        {"hilly meander", 400,
+         [](int i) {
+             const float t = float(i) * 0.02f;
+             return MPoint3{float(i) * 4.0f, 40.0f + 12.0f * std::sin(t * 9.0f), 250.0f * std::sin(t)};
+         }},
+        // Turns stacked 6 apart: most supports meet the turn below and give up.
+        {"helix", 500,
+         [](int i) {
+             const float a = float(i) * 0.0628318f;
+             return MPoint3{30.0f * std::cos(a), 20.0f + float(i) * 0.06f, 30.0f * std::sin(a)};
+         }},
+        // Two laps of one ring a few units apart, with a rise: supports of the
+        // second lap stand among those of the first.
+        {"two laps", 720,
+         [](int i) {
+             const float a = float(i) * 0.0174533f, r = 200.0f + (i >= 360 ? 9.0f : 0.0f);
+             return MPoint3{r * std::cos(a), 30.0f + 20.0f * std::sin(a * 3.0f), r * std::sin(a)};
+         }},
+        // Tall and far from the origin: supports over many cells, in cells
+        // with negative numbers.
+        {"tall, far out", 300,
+         [](int i) {
+             const float t = float(i) * 0.03f;
+             return MPoint3{-90000.0f + float(i) * 5.0f, 300.0f + 200.0f * std::sin(t),
+                            -70000.0f + 60.0f * std::cos(t)};
+         }},
+    };
+    int turnedDownBySupport = 0, replaced = 0, givenUp = 0, treesTurnedDownBySupport = 0;
+    for (const Track& t : tracks) {
+        ASSERT_TRUE(sketch.EnsureCapacity(t.points));
+        sketch.PointCount = 0;
+        for (int i = 0; i < t.points; ++i) {
+            WSketchPoint p = Pt(i == 0 ? Move : Line, 0, 0);
+            p.Position = p.HandleIn = p.HandleOut = t.at(i);
+            MPoint3 d = t.at(i + 1) - t.at(i > 0 ? i - 1 : i);
+            p.Roll = {d.z, 0.0f, -d.x};
+            Normalise3(p.Roll);
+            sketch.Points[sketch.PointCount++] = p;
+        }
+        for (int32_t smooth : {0, 3}) {
+            for (uint32_t seed : {1u, 4242u, 900001u}) {
+                SCOPED_TRACE(std::string(t.what) + ", smooth " + std::to_string(smooth) + ", seed " +
+                             std::to_string(seed));
+                settings.Smooth = smooth;
+                settings.TreeType = 1;
+                RandomSeed = seed;
+                const PlainStructure plain = PlaceThePlainWay(Samples(100, smooth), sketch.GetBounds());
+                turnedDownBySupport += plain.turnedDownBySupport;
+                replaced += plain.replaced;
+                givenUp += plain.givenUp;
+                treesTurnedDownBySupport += plain.treesTurnedDownBySupport;
+
+                for (const char* name : {"S.eps", "F.eps", "T.eps", "L.eps"})
+                    std::filesystem::remove(P(name));
+                RandomSeed = seed;
+                WTrackStructure record;
+                ASSERT_TRUE(WriteAll(record));
+                EXPECT_EQ(uint32_t(RandomSeed), plain.seedAfter) << "the same draws, no more, no fewer";
+
+                // Structure: passes 0 4 8..., 2 6..., 1 5..., 3 7...
+                std::vector<std::string> expected;
+                for (int start : {0, 2, 1, 3})
+                    for (size_t i = size_t(start); i < plain.supports.size(); i += 4) {
+                        expected.push_back(PointText(plain.supports[i].a));
+                        expected.push_back(PointText(plain.supports[i].b));
+                    }
+                EXPECT_EQ(SegmentTexts(P("S.eps")), expected);
+                std::vector<std::string> trunks, leaves;
+                for (size_t k = 0; k < plain.trees.size(); ++k) {
+                    const Seg& tree = plain.trees[k];
+                    const MPoint3 trunkTop{tree.a.x, plain.trunkTops[k], tree.a.z};
+                    trunks.push_back(PointText(tree.a));
+                    trunks.push_back(PointText(trunkTop));
+                    leaves.push_back(PointText(trunkTop));
+                    leaves.push_back(PointText(tree.b));
+                }
+                EXPECT_EQ(SegmentTexts(P("T.eps")), trunks);
+                EXPECT_EQ(SegmentTexts(P("L.eps")), leaves);
+                ASSERT_EQ(size_t(record.TreeCount), plain.trees.size());
+            }
+        }
+    }
+    // The table reaches every branch of the search.
+    EXPECT_GT(turnedDownBySupport, 0);
+    EXPECT_GT(replaced, 0);
+    EXPECT_GT(givenUp, 0);
+    EXPECT_GT(treesTurnedDownBySupport, 0);
 }
 
 TEST_F(TrackStructureTest, BankedTrackLeansItsSupportsAtMostTwentyAcross)

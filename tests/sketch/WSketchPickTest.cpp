@@ -1,6 +1,9 @@
 #include "tests/sketch/PickFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -388,6 +391,197 @@ TEST_F(PickTest, NearestSegmentAtTheEndOfATightBezierNeverFlipsHandles)
     EXPECT_POINT3(split.NextHandleIn, 40, 0, 0);
     EXPECT_POINT3(split.HandleOut, 40, 0, 0);
     EXPECT_NEAR(Length3(split.HandleIn - split.Position), estimate * 0.3f, 1e-3f);
+}
+
+// The nearest segment as the rules first had it: every segment sampled by its
+// length in world units, however few pixels it covers, none left out.
+float NearestSegmentSampledInFull(const WSketch& sketch, float x, float y, WSegmentSplit& split)
+{
+    float result = -1.0f;
+    const MMatrix& view = View->Transform;
+    const MPoint2 mouse{x, y};
+    auto chordDistance = [&](const MPoint3& s, const MPoint3& c) {
+        MPoint2 nearest;
+        ClosestPointOnSegment2(nearest, ToViewPixels(view, s), ToViewPixels(view, c), mouse);
+        const MPoint2 d = nearest - mouse;
+        return d.x * d.x + d.y * d.y;
+    };
+    auto scaledTo = [](const MPoint3& offset, float length) {
+        const float l = Length3(offset);
+        return l > 0.0f && l != length ? offset * (length / l) : offset;
+    };
+    MPoint3 last = sketch.Points[0].Position;
+    for (int32_t i = 0; i < sketch.PointCount; ++i) {
+        const WSketchPoint& p = sketch.Points[i];
+        if (p.Kind == Move || i == 0) {
+            last = p.Position;
+            continue;
+        }
+        const WSketchPoint& before = sketch.Points[i - 1];
+        if (p.Kind == Line) {
+            const float length = Length3(p.Position - last);
+            if (!IsNearZero(length)) {
+                const float d = chordDistance(last, p.Position);
+                if (result < 0.0f || d < result) {
+                    result = d;
+                    const MPoint3 xp = ScreenToSegmentPoint(last, p.Position, mouse);
+                    const float u = Length3(xp - last) / length;
+                    split.Index = i;
+                    split.Position = xp;
+                    split.PreviousHandleOut = last + (before.HandleOut - last) * u;
+                    split.NextHandleIn = p.Position + (p.HandleIn - p.Position) * (1.0f - u);
+                    split.HandleIn = xp + (last - xp) * 0.3f;
+                    split.HandleOut = xp + (p.Position - xp) * 0.3f;
+                }
+            }
+            last = p.Position;
+            continue;
+        }
+        if (p.Kind != Curve)
+            continue;
+        const MPoint3 c0 = last, c1 = before.HandleOut, c2 = p.HandleIn, c3 = p.Position;
+        const float length = CubicLengthEstimate(c0, c1, c2, c3);
+        if (!IsNearZero(length)) {
+            const int32_t n = CubicSampleCount(length);
+            MPoint3 s = c0;
+            float walked = 0.0f;
+            for (int32_t k = 1; k <= n; ++k) {
+                const MPoint3 c = CubicPoint(c0, c1, c2, c3, float(k) / float(n));
+                const float d = chordDistance(s, c);
+                if (result < 0.0f || d < result) {
+                    result = d;
+                    const MPoint3 xp = ScreenToSegmentPoint(s, c, mouse);
+                    const float f = std::clamp((Length3(xp - s) + walked) / length, 0.0f, 1.0f);
+                    split.Index = i;
+                    split.Position = xp;
+                    split.PreviousHandleOut = c0 + (c1 - c0) * f;
+                    split.HandleIn = xp + scaledTo(s - xp, f * length * 0.3f);
+                    split.HandleOut = xp + scaledTo(c - xp, (1.0f - f) * length * 0.3f);
+                    split.NextHandleIn = c3 + (c2 - c3) * (1.0f - f);
+                }
+                walked += Length3(c - s);
+                s = c;
+            }
+        }
+        last = p.Position;
+    }
+    return result;
+}
+
+bool SameBits(const MPoint3& a, const MPoint3& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST_F(PickTest, NearestSegmentAnswersAsTheFullSamplingWithinAPixel)
+{
+    // Long curves (a thousand samples each in world units), lines between
+    // them, a curve bending away in depth, and two arcs mirrored about y = 0
+    // (a near tie along the x axis).
+    const MPoint3 a0{-300, -150, 0}, a1{-300, 150, 0}, a2{300, 150, 0}, a3{300, -150, 0};
+    const std::vector<WSketchPoint> longCurves = {
+        PtH(Move, a0, a0, a1), PtH(Curve, a3, a2, {320, -180, 0}),
+        PtH(Curve, {500, -400, 0}, {420, -200, 0}, {500, -400, 0}), PtH(Line, {-200, -400, 0}, {0, 0, 0}, {0, 0, 0}),
+        PtH(Curve, {-250, 100, 400}, {-600, -300, 200}, {-250, 100, 400}),
+    };
+    const std::vector<WSketchPoint> mirroredArcs = {
+        PtH(Move, {-200, 20, 0}, {0, 0, 0}, {-100, 120, 0}), PtH(Curve, {200, 20, 0}, {100, 120, 0}, {0, 0, 0}),
+        PtH(Move, {-200, -20, 0}, {0, 0, 0}, {-100, -120, 0}), PtH(Curve, {200, -20, 0}, {100, -120, 0}, {0, 0, 0}),
+    };
+    // Many small curves on a spiral, some far from the rest.
+    std::vector<WSketchPoint> spiral = {PtH(Move, {0, 0, 0}, {0, 0, 0}, {2, 1, 0})};
+    for (int k = 1; k <= 400; ++k) {
+        const float t = float(k) * 0.15f, r = 3.0f * t * t;
+        const MPoint3 q{r * std::cos(t), r * std::sin(t), float(k % 7)};
+        const MPoint3 tangent{-std::sin(t) * r * 0.05f, std::cos(t) * r * 0.05f, 0.0f};
+        spiral.push_back(PtH(k % 9 == 0 ? Line : Curve, q, q - tangent, q + tangent));
+    }
+
+    struct Case
+    {
+        const char* what;
+        const std::vector<WSketchPoint>* points;
+        float zoom;
+        MPoint3 turn;
+        std::vector<MPoint2> mice; // view pixels
+        bool tie;
+        // Zoomed in so far that a pixel tells more apart than the world-unit
+        // samples of every curve: the full sampling's answer, bit for bit.
+        bool exact = false;
+    };
+    const std::vector<MPoint2> around = {{100, 100}, {37.5f, 150.25f}, {180, 20}, {-400, 900}, {101.3f, 99.7f}};
+    const Case cases[] = {
+        {"long curves, zoomed in all the way", &longCurves, 0.001f, {0, 0, 0}, around, false, true},
+        {"long curves, zoomed in", &longCurves, 0.05f, {0, 0, 0}, around, false},
+        {"long curves, 1 unit a pixel", &longCurves, 1.0f, {0, 0, 0}, around, false},
+        {"long curves, zoomed out", &longCurves, 8.0f, {0, 0, 0}, around, false},
+        {"long curves, far out", &longCurves, 300.0f, {0, 0, 0}, around, false},
+        {"long curves turned, depth in view", &longCurves, 2.0f, {0.6f, 1.1f, 0.2f}, around, false},
+        {"spiral, zoomed in", &spiral, 0.02f, {0, 0, 0}, around, false},
+        {"spiral", &spiral, 1.5f, {0, 0, 0}, around, false},
+        {"spiral turned, far out", &spiral, 40.0f, {1.2f, 0.3f, 0}, around, false},
+        // On the mirror line the two arcs are as near as each other: either
+        // may win, at the same distance.
+        {"mirrored arcs, the tie", &mirroredArcs, 1.0f, {0, 0, 0}, {{100, 100}, {160, 100}, {40.25f, 100}}, true},
+        {"mirrored arcs zoomed in, the tie", &mirroredArcs, 0.001f, {0, 0, 0}, {{100, 100}, {100, 100.5f}}, true, true},
+        {"mirrored arcs, off the tie", &mirroredArcs, 1.0f, {0, 0, 0}, {{100, 40}, {100, 165}, {250, 60}}, false},
+        {"mirrored arcs far out, the tie", &mirroredArcs, 50.0f, {0, 0, 0}, {{100, 100}, {100.3f, 100}}, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(sketch.EnsureCapacity(int32_t(c.points->size())));
+        sketch.PointCount = 0;
+        for (const WSketchPoint& p : *c.points)
+            sketch.Points[sketch.PointCount++] = p;
+        MMatrix turn;
+        turn.Rotation(c.turn);
+        camera.SetRotation(turn);
+        SetView(c.zoom);
+        const float pixelsPerUnit = 1.0f / c.zoom;
+        // Besides the case's own, mice a pixel and a half off a few curves.
+        std::vector<MPoint2> mice = c.mice;
+        for (int32_t i = 1; i < sketch.PointCount; i += std::max(1, sketch.PointCount / 6)) {
+            const WSketchPoint &a = sketch.Points[i - 1], &b = sketch.Points[i];
+            if (b.Kind == Curve)
+                mice.push_back(ToViewPixels(camera.Transform,
+                                            CubicPoint(a.Position, a.HandleOut, b.HandleIn, b.Position, 0.37f)) +
+                               MPoint2{1.1f, -0.9f});
+        }
+        for (const MPoint2& m : mice) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(m.x) + ", " + std::to_string(m.y));
+            WSegmentSplit fast, full;
+            const float d = sketch.NearestSegment(m.x, m.y, fast);
+            const float expected = NearestSegmentSampledInFull(sketch, m.x, m.y, full);
+            ASSERT_GE(expected, 0.0f);
+            EXPECT_NEAR(std::sqrt(d), std::sqrt(expected), 0.25f) << "the same distance within a pixel";
+            if (c.exact) {
+                EXPECT_EQ(d, expected);
+                EXPECT_EQ(fast.Index, full.Index);
+                EXPECT_TRUE(SameBits(fast.Position, full.Position));
+                EXPECT_TRUE(SameBits(fast.HandleIn, full.HandleIn));
+                EXPECT_TRUE(SameBits(fast.HandleOut, full.HandleOut));
+                EXPECT_TRUE(SameBits(fast.PreviousHandleOut, full.PreviousHandleOut));
+                EXPECT_TRUE(SameBits(fast.NextHandleIn, full.NextHandleIn));
+                continue;
+            }
+            // Where Insert point would put a point (farther off it puts none,
+            // and the nearest point of a far curve slides along it with the
+            // least change).
+            if (expected > 4.0f * float(settings.PenSize))
+                continue;
+            const float reach = Length2(ToViewPixels(camera.Transform, full.Position) - m);
+            EXPECT_NEAR(Length2(ToViewPixels(camera.Transform, fast.Position) - m), reach, 1.0f);
+            if (c.tie)
+                continue;
+            EXPECT_EQ(fast.Index, full.Index);
+            // Within a pixel on screen, and within a pixel's worth in depth.
+            auto pixelsApart = [&](const MPoint3& p, const MPoint3& q) { return Length3(p - q) * pixelsPerUnit; };
+            EXPECT_LE(pixelsApart(fast.Position, full.Position), 1.0f);
+            EXPECT_LE(pixelsApart(fast.HandleIn, full.HandleIn), 1.0f);
+            EXPECT_LE(pixelsApart(fast.HandleOut, full.HandleOut), 1.0f);
+            EXPECT_LE(pixelsApart(fast.PreviousHandleOut, full.PreviousHandleOut), 1.0f);
+            EXPECT_LE(pixelsApart(fast.NextHandleIn, full.NextHandleIn), 1.0f);
+        }
+    }
 }
 
 } // namespace
