@@ -260,7 +260,10 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
     EXPECT_FALSE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
     EXPECT_EQ(kept.RunsDrawn(), 0);
 
-    auto expectFresh = [&](const char* what) {
+    // Where a curve crosses itself across two of its pieces, the pieces' layers
+    // lie over each other as two curves' do; kept and fresh layers may cut a
+    // long curve at other places.
+    auto expectFresh = [&](const char* what, bool crossesItself = false) {
         SCOPED_TRACE(what);
         WSketchLayers fresh;
         fresh.Update(canvas, sketch, view, settings, CurrentEditMode);
@@ -268,8 +271,8 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
         // another size; what a curve or a marker adds or leaves out shows
         // far more.
         const Difference d = Compare(Composed(kept, canvas), Composed(fresh, canvas), 24);
-        EXPECT_EQ(d.over, 0);
-        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.0005);
+        EXPECT_LE(d.over, crossesItself ? int(d.inkB * 0.002) : 0);
+        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * (crossesItself ? 0.002 : 0.0005));
     };
 
     // A point in the middle of a curve is dragged: after the first frame only
@@ -303,10 +306,68 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
     for (int32_t k = 60 * 30; k <= 60 * 90; k += 60)
         sketch.Points[k].Kind = Curve;
     EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
-    expectFresh("joined");
+    expectFresh("joined", true);
     CurrentEditMode = EditRoll;
     EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
     expectFresh("roll");
+}
+
+// One long curve (a spiral that does not cross itself) is drawn in pieces
+// on several threads that join as its one stroke; a dragged point redraws
+// only the piece around it.
+TEST_F(SketchLayersTest, OneLongCurveIsDrawnInJoinedPiecesAndDraggedPiecewise)
+{
+    std::vector<WSketchPoint> points;
+    for (int i = 0; i < 12000; ++i) {
+        const float a = std::sqrt(float(i) * 0.02f) * 2.0f, r = 2.0f + a * 0.9f;
+        points.push_back(Pt(i == 0 ? Move : Curve, r * std::cos(a), r * std::sin(a)));
+    }
+    for (size_t k = 0; k < points.size(); ++k) {
+        WSketchPoint& p = points[k];
+        if (k > 0)
+            p.HandleIn = p.Position + (points[k - 1].Position - p.Position) * (1.0f / 3.0f);
+        if (k + 1 < points.size())
+            p.HandleOut = p.Position + (points[k + 1].Position - p.Position) * (1.0f / 3.0f);
+    }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Zoom = 0.2f;
+    for (int display : {100, 80}) {
+        SCOPED_TRACE(display);
+        settings.DisplaySize = display;
+        const QImage reference = Reference();
+        const QImage frame = Frame();
+        const Difference d = Compare(frame, reference, 24);
+        EXPECT_LE(d.worst, 64);
+        EXPECT_LE(d.over, int(d.inkB * 0.005));
+        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+        ReleaseMainCanvas();
+    }
+    settings.DisplaySize = 100;
+
+    view.Width = float(W);
+    view.Height = float(H);
+    view.UpdateTransform();
+    CurrentEditMode = EditSketch;
+    const MCanvas canvas(MRect{0, 0, W, H}, 1.0f);
+    WSketchLayers layers;
+    ASSERT_TRUE(layers.Update(canvas, sketch, view, settings, CurrentEditMode));
+    EXPECT_GE(layers.RunCount(), 2 * std::min(3, WSketchLayers::MaxThreads())); // the curve and its markers shared
+    const int32_t dragged = 7001;
+    sketch.Selected = dragged;
+    ASSERT_TRUE(layers.Update(canvas, sketch, view, settings, CurrentEditMode));
+    for (int frame = 0; frame < 3; ++frame) {
+        sketch.DragSelection(dragged, MPoint3{0.5f, -0.5f, 0.0f});
+        ASSERT_TRUE(layers.Update(canvas, sketch, view, settings, CurrentEditMode));
+        EXPECT_LE(layers.RunsDrawn(), 2); // the piece of the curve around the point, and its marker
+        WSketchLayers fresh;
+        fresh.Update(canvas, sketch, view, settings, CurrentEditMode);
+        const Difference k = Compare(Composed(layers, canvas), Composed(fresh, canvas), 24);
+        EXPECT_EQ(k.over, 0);
+        EXPECT_NEAR(k.inkA, k.inkB, k.inkB * 0.0005);
+    }
 }
 
 TEST_F(SketchLayersTest, StampedMarkersLookAsDrawnOnes)
