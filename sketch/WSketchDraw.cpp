@@ -388,22 +388,6 @@ WSketchStyle SketchStyle(const WSettings& settings, const WView& view, int mode,
     return style;
 }
 
-int32_t NextGhostCurve(const WSketchPoint* points, int32_t count, int32_t first)
-{
-    int32_t i = first + 1;
-    while (i < count && (points[i].Kind == Line || points[i].Kind == Curve))
-        ++i;
-    return i;
-}
-
-int32_t NextSketchCurve(const WSketchPoint* points, int32_t count, int32_t first)
-{
-    int32_t i = first + 1;
-    while (i < count && points[i].Kind != Move)
-        ++i;
-    return i;
-}
-
 float SegmentReach(float joinReach, const WSketchStyle& style, bool ghost)
 {
     if (!(joinReach > 0.0f))

@@ -27,12 +27,6 @@ struct WSketchStyle
 
 WSketchStyle SketchStyle(const WSettings& settings, const WView& view, int mode, int32_t selected);
 
-// Where the next curve begins after the one that begins at first, out of
-// count points: a ghost curve runs up to the next point that is not a Line
-// or Curve point, a sketch curve up to the next Move point.
-int32_t NextGhostCurve(const WSketchPoint* points, int32_t count, int32_t first);
-int32_t NextSketchCurve(const WSketchPoint* points, int32_t count, int32_t first);
-
 // Segment k of a list is the part of its curve that ends at point k (a
 // Line or Curve point). The layers draw ranges of segments; where a range
 // begins or ends inside a line, its neighbours' chords near the meeting are
