@@ -158,12 +158,14 @@ protected:
     // of the edges does not count), over the frame of the empty sketch.
     QImage Reference()
     {
-        const int32_t count = sketch.PointCount;
+        const int32_t count = sketch.PointCount, ghostCount = sketch.GhostCount;
         sketch.PointCount = 0;
+        sketch.GhostCount = 0;
         ReleaseMainCanvas();
         RenderFrame(W, H);
         const QImage beneath = MainCanvasImage()->copy();
         sketch.PointCount = count;
+        sketch.GhostCount = ghostCount;
         ChordRecorder chords;
         sketch.Draw(chords, view);
         EXPECT_EQ(chords.others, 0);
@@ -334,18 +336,34 @@ TEST_F(SketchLayersTest, OneLongCurveIsDrawnInJoinedPiecesAndDraggedPiecewise)
     for (const WSketchPoint& p : points)
         sketch.Points[sketch.PointCount++] = p;
     view.Zoom = 0.2f;
-    for (int display : {100, 80}) {
-        SCOPED_TRACE(display);
-        settings.DisplaySize = display;
-        const QImage reference = Reference();
-        const QImage frame = Frame();
-        const Difference d = Compare(frame, reference, 24);
-        EXPECT_LE(d.worst, 64);
-        EXPECT_LE(d.over, int(d.inkB * 0.005));
-        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
-        ReleaseMainCanvas();
-    }
+    // The opaque curve, and the same curve as the half-transparent ghost
+    // alone (where its pieces overlapped it would show brighter here).
+    for (const bool ghost : {false, true})
+        for (int display : {100, 80}) {
+            SCOPED_TRACE(testing::Message() << (ghost ? "ghost " : "curve ") << display);
+            settings.DisplaySize = display;
+            if (ghost && sketch.GhostCount == 0) {
+                sketch.ToggleGhost();
+                sketch.PointCount = 0;
+            }
+            const QImage reference = Reference();
+            const QImage frame = Frame();
+            const Difference d = Compare(frame, reference, 24);
+            EXPECT_LE(d.worst, 64);
+            EXPECT_LE(d.over, int(d.inkB * 0.005));
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+            int brightest = 0, brightestReference = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    brightest = std::max(brightest, qGreen(frame.pixel(x, y)));
+                    brightestReference = std::max(brightestReference, qGreen(reference.pixel(x, y)));
+                }
+            EXPECT_LE(brightest, brightestReference + 8);
+            ReleaseMainCanvas();
+        }
     settings.DisplaySize = 100;
+    sketch.ToggleGhost();
+    sketch.PointCount = int32_t(points.size());
 
     view.Width = float(W);
     view.Height = float(H);
