@@ -15,6 +15,8 @@
 //   drag of one point        one point moves every frame (for the many
 //                            curves in Edit sketch; for the one curve in
 //                            each mode)
+//   pick under the mouse     a press on a point, and one far from the
+//                            curves (no frame)
 //
 //   bench_FrameBench [rounds [case [sketch]]]   (case: the start of a case's
 //                  name, without the peer, for profiling; sketch: "Bezier",
@@ -212,6 +214,21 @@ void Report(Shape shape, int rounds, const std::string& only)
     cases.push_back({"frame, nothing changed", [&] {
                          CurrentEditMode = DrawFreehand;
                          RenderFrame(FrameWidth, FrameHeight);
+                     }});
+    // A press on a point, and one in the view's corner, away from
+    // everything: all points are hit tested, then all segments.
+    cases.push_back({"pick under the mouse, on a point", [&] {
+                         CurrentEditMode = EditSketch;
+                         const MPoint3 at = view.Transform.Transform(sketch.Points[dragged].Position);
+                         float x = at.x + 1.0f, y = at.y + 1.0f;
+                         if (!sketch.HitTest(x, y, false))
+                             sketch.PickSegment(x, y);
+                     }});
+    cases.push_back({"pick under the mouse, off the curve", [&] {
+                         CurrentEditMode = EditSketch;
+                         float x = 5.0f, y = 5.0f;
+                         if (!sketch.HitTest(x, y, false))
+                             sketch.PickSegment(x, y);
                      }});
     if (shape == Shape::OneCurve) {
         cases.push_back({"drag of one point, Draw freehand", drag(DrawFreehand)});
