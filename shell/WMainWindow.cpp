@@ -36,6 +36,10 @@ void WViewWidget::paintEvent(QPaintEvent*)
         // area it lands on them one to one.
         const double ratio = double(MainCanvasPixelRatio());
         painter.drawImage(QRectF(QPointF(0.0, 0.0), QSizeF(frame->size()) / ratio), *frame, QRectF(frame->rect()));
+        // Moved to a screen of another pixel ratio: the next frame is drawn
+        // at that screen's pixels.
+        if (float(devicePixelRatioF()) != MainCanvasPixelRatio())
+            RequestRedraw();
     } else
         painter.fillRect(rect(), Qt::black);
 }
