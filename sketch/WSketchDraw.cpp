@@ -418,19 +418,20 @@ WSegmentContext SegmentContext(const WSketchStyle& style, bool ghost, const WSke
                                int32_t from, int32_t to, float reach)
 {
     WSegmentContext c;
-    c.first = from;
-    c.end = to;
+    c.first = c.ownFirst = from;
+    c.end = c.ownEnd = to;
     c.readFirst = std::max(0, from - 1);
     c.readEnd = to;
     if (from >= to)
         return c;
     int32_t r0 = 0, r1 = 0;
-    const bool start = from > 0 && CutPlace(style, ghost, points, count, from, reach, r0, r1) == WCutPlace::Joined;
+    const WCutPlace atFrom = from > 0 ? CutPlace(style, ghost, points, count, from, reach, r0, r1) : WCutPlace::Free;
     c.readFirst = std::min(c.readFirst, r0);
     c.readEnd = std::max(c.readEnd, r1);
-    const bool finish = to < count && CutPlace(style, ghost, points, count, to, reach, r0, r1) == WCutPlace::Joined;
+    const WCutPlace atTo = to < count ? CutPlace(style, ghost, points, count, to, reach, r0, r1) : WCutPlace::Free;
     c.readFirst = std::min(c.readFirst, r0);
     c.readEnd = std::max(c.readEnd, r1);
+    const bool start = atFrom == WCutPlace::Joined, finish = atTo == WCutPlace::Joined;
     // Each side's context reaches as far as the walks of both meetings, so
     // the piece holds all its neighbours draw of it.
     if (start) {
@@ -443,10 +444,15 @@ WSegmentContext SegmentContext(const WSketchStyle& style, bool ghost, const WSke
         c.end = std::max(c.end, WalkForward(style, ghost, points, count, to, reach).segment);
         c.first = std::min(c.first, WalkBack(style, ghost, points, count, to, reach).segment);
     }
+    // Past a meeting that is not joined (the line stays within reach for too
+    // many points) what one walk needs is drawn as the piece's own, over the
+    // neighbour's drawing of it: bolder there, never left out.
     if (!start)
-        c.first = std::max(c.first, from);
+        c.first = atFrom == WCutPlace::Unjoined ? std::min(c.first, from) : std::max(c.first, from);
     if (!finish)
-        c.end = std::min(c.end, to);
+        c.end = atTo == WCutPlace::Unjoined ? std::max(c.end, to) : std::min(c.end, to);
+    c.ownFirst = start ? from : c.first;
+    c.ownEnd = finish ? to : c.end;
     c.readFirst = std::min(c.readFirst, std::max(0, c.first - 1));
     c.readEnd = std::max(c.readEnd, c.end);
     return c;
@@ -465,7 +471,7 @@ void DrawGhostSegments(WDrawTarget& target, const WSketchStyle& style, const WSk
             continue;
         }
         PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
-                     SegmentColour(style, true, k), k >= from && k < to);
+                     SegmentColour(style, true, k), k >= c.ownFirst && k < c.ownEnd);
     }
 }
 
@@ -475,7 +481,7 @@ void DrawSketchSegments(WDrawTarget& target, const WSketchStyle& style, const WS
     const float reach = SegmentReach(target.JoinReach(style.pen), style, false);
     const WSegmentContext c = SegmentContext(style, false, points, count, from, to, reach);
     if (style.mode == EditRoll) {
-        RibbonSegments(target, style, points, count, c.first, from, to, c.end, reach);
+        RibbonSegments(target, style, points, count, c.first, c.ownFirst, c.ownEnd, c.end, reach);
         return;
     }
     ChordRun run(target, style.pen, reach);
@@ -485,7 +491,7 @@ void DrawSketchSegments(WDrawTarget& target, const WSketchStyle& style, const WS
             continue;
         }
         PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
-                     SegmentColour(style, false, k), k >= from && k < to);
+                     SegmentColour(style, false, k), k >= c.ownFirst && k < c.ownEnd);
     }
 }
 

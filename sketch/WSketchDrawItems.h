@@ -47,10 +47,13 @@ WCutPlace CutPlace(const WSketchStyle& style, bool ghost, const WSketchPoint* po
                    float reach, int32_t& readFirst, int32_t& readEnd);
 
 // Segments from..to-1 with their neighbours': the segments first..end-1
-// drawn, and the points readFirst..readEnd-1 the drawing depends on.
+// drawn, ownFirst..ownEnd-1 of them as the piece's own (from..to-1, and
+// beyond a meeting that is not joined what the other meeting needs), and
+// the points readFirst..readEnd-1 the drawing depends on.
 struct WSegmentContext
 {
     int32_t first = 0, end = 0;
+    int32_t ownFirst = 0, ownEnd = 0;
     int32_t readFirst = 0, readEnd = 0;
 };
 WSegmentContext SegmentContext(const WSketchStyle& style, bool ghost, const WSketchPoint* points, int32_t count,

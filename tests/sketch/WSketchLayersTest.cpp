@@ -388,6 +388,37 @@ TEST_F(SketchLayersTest, OneLongCurveIsDrawnInJoinedPiecesAndDraggedPiecewise)
     }
 }
 
+// Where a curve's pieces cannot be joined any more (600 points dragged onto
+// one spot just before a meeting), they are drawn as lines that meet: no
+// part of the curve is left out.
+TEST_F(SketchLayersTest, PiecesThatCannotBeJoinedLeaveNothingOut)
+{
+    std::vector<WSketchPoint> points;
+    for (int i = 0; i < 8000; ++i) {
+        const float a = float(i) * 0.004f, r = 10.0f + float(i) * 0.004f;
+        points.push_back(Pt(i == 0 ? Move : Line, r * std::cos(a), r * std::sin(a)));
+    }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Zoom = 0.15f;
+    ASSERT_TRUE(RenderFrame(W, H));
+    const int32_t meeting = int32_t(points.size()) / 4; // where the first runs of a fresh partition meet
+    for (int32_t k = meeting - 600; k < meeting; ++k)
+        sketch.Points[k].Position = sketch.Points[meeting - 1].Position;
+    ASSERT_TRUE(RenderFrame(W, H));
+    const QImage frame = MainCanvasImage()->copy();
+    const QImage reference = Reference();
+    int missing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            missing += qGreen(reference.pixel(x, y)) - qGreen(frame.pixel(x, y)) > 64;
+    EXPECT_EQ(missing, 0);
+    const Difference d = Compare(frame, reference, 24);
+    EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+}
+
 TEST_F(SketchLayersTest, StampedMarkersLookAsDrawnOnes)
 {
     // Points of the three kinds at places between pixels, on a canvas of
