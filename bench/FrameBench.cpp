@@ -4,15 +4,23 @@
 // walk), measured in the same run. The machine may be shared: the cases are
 // run in alternation and the medians compared.
 //
+// Three sketches of 100k points: 1000 curves of 100 Bezier points, the same
+// of straight points, and one curve of Bezier points spiralling from the
+// middle of the view to its edge, a point every pixel.
+//
 //   frame, view changed, Draw freehand   the view zooms between frames:
 //                            everything drawn
 //   ..., Edit sketch / roll   the same with the point markers / the ribbons
 //   frame, nothing changed   only the cursor moved: nothing to draw
-//   drag of one point        Edit sketch (markers shown), one point moves
-//                            every frame
+//   drag of one point        one point moves every frame (for the many
+//                            curves in Edit sketch; for the one curve in
+//                            each mode)
+//   pick under the mouse     a press on a point, and one far from the
+//                            curves (no frame)
 //
-//   bench_FrameBench [rounds [case]]   (case: the start of a case's name;
-//                                      without the peer, for profiling)
+//   bench_FrameBench [rounds [case [sketch]]]   (case: the start of a case's
+//                  name, without the peer, for profiling; sketch: "Bezier",
+//                  "Straight" or "One")
 
 #include "sketch/EditMode.h"
 #include "sketch/WDrawTarget.h"
@@ -71,6 +79,37 @@ void MakeSketch(WSketch& sketch, PointKind kind)
     }
 }
 
+// One curve of 100k Bezier points from the middle of the view to its top and
+// bottom edges: an Archimedean spiral whose rings lie 5 pixels apart, a point
+// every pixel of its length.
+void MakeSpiral(WSketch& sketch, float reach)
+{
+    const int total = CurveCount * PointsPerCurve;
+    sketch.PointCount = 0;
+    if (!sketch.EnsureCapacity(total))
+        std::abort();
+    // r = c a, rings 2 pi c apart; the length up to angle a is about c a^2 / 2.
+    const double c = 5.0 / (2.0 * 3.14159265358979);
+    const double length = double(reach) * double(reach) / (2.0 * c);
+    for (int i = 0; i < total; ++i) {
+        const double a = std::sqrt(2.0 * length * double(i) / double(total - 1) / c);
+        const double r = c * a;
+        WSketchPoint p;
+        p.Position = {float(r * std::cos(a)), float(r * std::sin(a)), 0.0f};
+        p.Kind = i == 0 ? Move : Curve;
+        p.HandleIn = p.HandleOut = p.Position;
+        p.Roll = {0.0f, 0.0f, 1.0f};
+        sketch.Points[sketch.PointCount++] = p;
+    }
+    for (int32_t k = 0; k < sketch.PointCount; ++k) {
+        WSketchPoint& p = sketch.Points[k];
+        if (k > 0)
+            p.HandleIn = p.Position + (sketch.Points[k - 1].Position - p.Position) * (1.0f / 3.0f);
+        if (k + 1 < sketch.PointCount)
+            p.HandleOut = p.Position + (sketch.Points[k + 1].Position - p.Position) * (1.0f / 3.0f);
+    }
+}
+
 // The chords the sketch drawing hands over, one polyline per curve.
 class ChordCollector final : public WDrawTarget
 {
@@ -113,12 +152,22 @@ struct Case
     std::vector<double> peerMs = {};
 };
 
-void Report(PointKind kind, int rounds, const std::string& only)
+enum class Shape { BezierCurves, StraightCurves, OneCurve };
+
+const char* ShapeName(Shape shape)
+{
+    return shape == Shape::BezierCurves ? "Bezier" : shape == Shape::StraightCurves ? "Straight" : "One";
+}
+
+void Report(Shape shape, int rounds, const std::string& only)
 {
     WSettings settings;
     WSketch sketch;
     WView view;
-    MakeSketch(sketch, kind);
+    if (shape == Shape::OneCurve)
+        MakeSpiral(sketch, float(FrameHeight) * 0.5f);
+    else
+        MakeSketch(sketch, shape == Shape::BezierCurves ? Curve : Line);
     CurrentEditMode = DrawFreehand;
     RenderFrame(FrameWidth, FrameHeight); // makes the canvas and sizes the view
     view.Zoom = 1.0f;
@@ -131,7 +180,7 @@ void Report(PointKind kind, int rounds, const std::string& only)
     const QPen pen(QColor(s.r, s.g, s.b, s.a), double(settings.PenSize), Qt::SolidLine, Qt::RoundCap,
                    Qt::RoundJoin);
     int frame = 0;
-    const int32_t dragged = 50 * PointsPerCurve + 50;
+    const int32_t dragged = shape == Shape::OneCurve ? sketch.PointCount / 2 : 50 * PointsPerCurve + 50;
     const auto peer = [&] {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -150,6 +199,15 @@ void Report(PointKind kind, int rounds, const std::string& only)
             RenderFrame(FrameWidth, FrameHeight);
         };
     };
+    const auto drag = [&](EditMode mode) {
+        return [&, mode] {
+            CurrentEditMode = mode;
+            sketch.Selected = dragged;
+            const float step = (++frame & 1) ? 0.5f : -0.5f;
+            sketch.DragSelection(dragged, MPoint3{step, step, 0.0f});
+            RenderFrame(FrameWidth, FrameHeight);
+        };
+    };
     cases.push_back({"frame, view changed, Draw freehand", viewChanged(DrawFreehand)});
     cases.push_back({"frame, view changed, Edit sketch", viewChanged(EditSketch)});
     cases.push_back({"frame, view changed, Edit roll", viewChanged(EditRoll)});
@@ -157,17 +215,34 @@ void Report(PointKind kind, int rounds, const std::string& only)
                          CurrentEditMode = DrawFreehand;
                          RenderFrame(FrameWidth, FrameHeight);
                      }});
-    cases.push_back({"frame, drag of one point", [&] {
+    // A press on a point, and one in the view's corner, away from
+    // everything: all points are hit tested, then all segments.
+    cases.push_back({"pick under the mouse, on a point", [&] {
                          CurrentEditMode = EditSketch;
-                         sketch.Selected = dragged;
-                         const float step = (++frame & 1) ? 0.5f : -0.5f;
-                         sketch.DragSelection(dragged, MPoint3{step, step, 0.0f});
-                         RenderFrame(FrameWidth, FrameHeight);
+                         const MPoint3 at = view.Transform.Transform(sketch.Points[dragged].Position);
+                         float x = at.x + 1.0f, y = at.y + 1.0f;
+                         if (!sketch.HitTest(x, y, false))
+                             sketch.PickSegment(x, y);
                      }});
+    cases.push_back({"pick under the mouse, off the curve", [&] {
+                         CurrentEditMode = EditSketch;
+                         float x = 5.0f, y = 5.0f;
+                         if (!sketch.HitTest(x, y, false))
+                             sketch.PickSegment(x, y);
+                     }});
+    if (shape == Shape::OneCurve) {
+        cases.push_back({"drag of one point, Draw freehand", drag(DrawFreehand)});
+        cases.push_back({"drag of one point, Edit sketch", drag(EditSketch)});
+        cases.push_back({"drag of one point, Edit roll", drag(EditRoll)});
+    } else
+        cases.push_back({"frame, drag of one point", drag(EditSketch)});
     // Each case in turn with the peer; a case's first two frames (a new
     // mode, a drag's first cut of the layers) are not timed.
-    std::printf("%s points: %d curves, %zu chords; medians of %d runs alternated with the peer\n",
-                kind == Curve ? "Bezier" : "Straight", int(collect.polylines.size()), collect.chords, rounds);
+    std::printf("%s: %d curves, %zu chords; medians of %d runs alternated with the peer\n",
+                shape == Shape::OneCurve       ? "One curve of Bezier points"
+                : shape == Shape::BezierCurves ? "Bezier points"
+                                               : "Straight points",
+                int(collect.polylines.size()), collect.chords, rounds);
     for (Case& c : cases) {
         if (!only.empty() && c.name.compare(0, only.size(), only) != 0)
             continue;
@@ -185,6 +260,8 @@ void Report(PointKind kind, int rounds, const std::string& only)
         const double m = Median(c.ms), p = Median(c.peerMs);
         std::printf("  %-34s %9.2f ms   QPainter %8.2f ms   ratio %7.4f\n", c.name.c_str(), m, p, m / p);
     }
+    std::fflush(stdout);
+    sketch.Selected = -1;
     ReleaseMainCanvas();
 }
 
@@ -197,8 +274,9 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string only = argc > 2 ? argv[2] : "";
-    Report(Curve, rounds, only);
-    if (only.empty())
-        Report(Line, rounds, only);
+    const std::string sketch = argc > 3 ? argv[3] : "";
+    for (Shape shape : {Shape::BezierCurves, Shape::StraightCurves, Shape::OneCurve})
+        if (sketch.empty() ? only.empty() || shape != Shape::StraightCurves : sketch == ShapeName(shape))
+            Report(shape, rounds, only);
     return 0;
 }

@@ -86,12 +86,9 @@ void ToggleMode(int command)
 void RunOptions()
 {
     WDialog_Options::Run(MainWindow);
-    if (Settings && Settings->DisplaySize != 0 && MainCanvas) {
-        MainCanvas->SetScale(float(100.0 / double(Settings->DisplaySize)));
-        // The view measures in the canvas's units, which have just changed.
-        if (View)
-            View->SetClientSize(MainCanvas->Area().Width(), MainCanvas->Area().Height(), MainCanvas->Scale());
-    }
+    // The view measures in the canvas's units, which have just changed.
+    if (Settings && Settings->DisplaySize != 0 && MainCanvas)
+        ApplyDisplaySize();
 }
 
 } // namespace

@@ -31,9 +31,16 @@ WViewWidget::WViewWidget(WMainWindow* owner) : QWidget(owner), owner_(owner)
 void WViewWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (const QImage* frame = MainCanvasImage())
-        painter.drawImage(0, 0, *frame);
-    else
+    if (const QImage* frame = MainCanvasImage()) {
+        // The frame has the screen's pixels: drawn over the logical client
+        // area it lands on them one to one.
+        const double ratio = double(MainCanvasPixelRatio());
+        painter.drawImage(QRectF(QPointF(0.0, 0.0), QSizeF(frame->size()) / ratio), *frame, QRectF(frame->rect()));
+        // Moved to a screen of another pixel ratio: the next frame is drawn
+        // at that screen's pixels.
+        if (float(devicePixelRatioF()) != MainCanvasPixelRatio())
+            RequestRedraw();
+    } else
         painter.fillRect(rect(), Qt::black);
 }
 
@@ -204,7 +211,7 @@ void WMainWindow::EndRun()
 void WMainWindow::RenderNow()
 {
     // A frame that looks as the last one needs no repaint.
-    if (RenderFrame(view_->width(), view_->height()))
+    if (RenderFrame(view_->width(), view_->height(), view_->devicePixelRatioF()))
         view_->update();
 }
 

@@ -10,6 +10,29 @@ void WDrawTarget::DrawPolyline(const MPoint2* points, int32_t count, float width
         DrawLine(points[i - 1], points[i], width, colour);
 }
 
+void WDrawTarget::DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
+                                    MColour colour)
+{
+    if (first >= 0 && end <= count && end - first >= 2)
+        DrawPolyline(points + first, end - first, width, colour);
+}
+
+float WDrawTarget::JoinReach(float) const
+{
+    return 0.0f;
+}
+
+void WCanvasTarget::DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
+                                      MColour colour)
+{
+    canvas_.DrawPolylinePiece(points, count, first, end, width, colour);
+}
+
+float WCanvasTarget::JoinReach(float width) const
+{
+    return MCanvas::JoinReach(width, canvas_.Scale());
+}
+
 void WCanvasTarget::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
 {
     canvas_.DrawLine(from, to, width, colour);

@@ -19,6 +19,14 @@ public:
     // The chords from point to point, as one line. Unless a target draws it
     // as one stroke, each chord is a line of its own.
     virtual void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour);
+    // A piece of a longer line (MCanvas::DrawPolylinePiece): points
+    // first..end-1 are its own, the others its neighbours'. A target that
+    // does not join pieces draws its own chords as a polyline.
+    virtual void DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
+                                   MColour colour);
+    // How far beyond a meeting point the neighbours' chords are needed; 0
+    // for a target that does not join pieces (the line is not cut).
+    virtual float JoinReach(float width) const;
     virtual void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth) = 0;
     virtual void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                             float startAngle) = 0;
@@ -34,6 +42,9 @@ public:
     explicit WCanvasTarget(MCanvas& canvas) : canvas_(canvas) {}
     void DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour) override;
     void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour) override;
+    void DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
+                           MColour colour) override;
+    float JoinReach(float width) const override;
     void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth) override;
     void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                     float startAngle) override;

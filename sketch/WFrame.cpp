@@ -14,6 +14,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cmath>
+
 MCanvas* MainCanvas = nullptr;
 QImage* BackgroundPicture = nullptr;
 float BackgroundPictureZoom = 1.0f;
@@ -35,6 +38,15 @@ public:
 };
 
 FrameWindow frameWindow;
+// The client area in logical pixels and the screen's device pixel ratio the
+// canvas was made for.
+int clientLogicalWidth = 0, clientLogicalHeight = 0;
+float pixelRatio = 1.0f;
+
+float DisplayScale()
+{
+    return Settings && Settings->DisplaySize != 0 ? 100.0f / float(Settings->DisplaySize) : 1.0f;
+}
 
 // What the last frame was drawn from. Beneath the sketch: the clear colour,
 // the background picture and the overlay's calls; the frame as it was at that
@@ -68,23 +80,26 @@ FrameCache& Cache()
 }
 
 // Makes the canvas match the client area; false when there is none to draw on.
-bool EnsureCanvas(int clientWidth, int clientHeight)
+bool EnsureCanvas(int clientWidth, int clientHeight, float ratio)
 {
-    if (MainCanvas && (MainCanvas->Area().Width() != clientWidth || MainCanvas->Area().Height() != clientHeight))
+    const int width = std::max(1, int(std::lround(double(clientWidth) * double(ratio))));
+    const int height = std::max(1, int(std::lround(double(clientHeight) * double(ratio))));
+    if (MainCanvas && (MainCanvas->Area().Width() != width || MainCanvas->Area().Height() != height ||
+                       clientLogicalWidth != clientWidth || clientLogicalHeight != clientHeight || pixelRatio != ratio))
         ReleaseMainCanvas();
     if (MainCanvas)
         return true;
-    frameWindow.width = clientWidth;
-    frameWindow.height = clientHeight;
+    frameWindow.width = width;
+    frameWindow.height = height;
     MainCanvas = new MCanvas(&frameWindow);
     if (!MainCanvas->IsValid()) {
         ReleaseMainCanvas();
         return false;
     }
-    if (Settings && Settings->DisplaySize != 0)
-        MainCanvas->SetScale(100.0f / float(Settings->DisplaySize));
-    if (View)
-        View->SetClientSize(clientWidth, clientHeight, MainCanvas->Scale());
+    clientLogicalWidth = clientWidth;
+    clientLogicalHeight = clientHeight;
+    pixelRatio = ratio;
+    ApplyDisplaySize();
     return true;
 }
 
@@ -146,14 +161,17 @@ MRect BackgroundPictureRect(const MRect& area, float zoom, const MPoint3& centre
                  TruncateClamped(cy + hh)};
 }
 
-bool RenderFrame(int clientWidth, int clientHeight)
+bool RenderFrame(int clientWidth, int clientHeight, double ratio)
 {
     if (clientWidth < 1 || clientHeight < 1)
         return false;
+    // A ratio the screen cannot have (or one that would make a huge canvas)
+    // draws at one pixel per pixel.
+    const float r = std::isfinite(ratio) && ratio >= 0.25 && ratio <= 8.0 ? float(ratio) : 1.0f;
     FrameCache& cache = Cache();
     if (!MainCanvas)
         cache.valid = false;
-    if (!EnsureCanvas(clientWidth, clientHeight))
+    if (!EnsureCanvas(clientWidth, clientHeight, r))
         return false;
     if (!cache.valid)
         cache.layers.Reset();
@@ -199,6 +217,22 @@ bool RenderFrame(int clientWidth, int clientHeight)
     cache.overlay = std::move(overlay);
     cache.top = std::move(top);
     return true;
+}
+
+float MainCanvasPixelRatio()
+{
+    return MainCanvas ? pixelRatio : 1.0f;
+}
+
+void ApplyDisplaySize()
+{
+    if (!MainCanvas)
+        return;
+    const float scale = DisplayScale();
+    MainCanvas->SetScale(scale * pixelRatio);
+    // The view measures in logical pixels times the display size's units.
+    if (View)
+        View->SetClientSize(clientLogicalWidth, clientLogicalHeight, scale);
 }
 
 const QImage* MainCanvasImage()

@@ -22,12 +22,21 @@ extern QImage* BackgroundPicture;
 extern float BackgroundPictureZoom;
 extern MPoint3 BackgroundPictureCentre;
 
-// Draws one frame for a client area of the given size; false when the frame
-// did not change (an empty area draws nothing and keeps the canvas; a frame
-// that would look as the last one is not drawn again).
-bool RenderFrame(int clientWidth, int clientHeight);
-// The last frame drawn; null while there is no canvas.
+// Draws one frame for a client area of the given size (in the window's
+// logical pixels) on a screen of the given device pixel ratio; false when
+// the frame did not change (an empty area draws nothing and keeps the canvas;
+// a frame that would look as the last one is not drawn again). The frame has
+// the screen's pixels (the client size times the ratio), so it is as sharp
+// as the rest of the desktop; the view, the mouse and the display size keep
+// measuring in logical pixels.
+bool RenderFrame(int clientWidth, int clientHeight, double pixelRatio = 1.0);
+// The last frame drawn; null while there is no canvas. It holds
+// MainCanvasPixelRatio() pixels for each logical pixel of the client area.
 const QImage* MainCanvasImage();
+float MainCanvasPixelRatio();
+// The canvas's scale after the display size changed (Options): the display
+// size's, times the device pixel ratio; the view is sized again.
+void ApplyDisplaySize();
 
 // "Load background picture...": asks for a picture, replaces the background
 // picture (cancelling removes it) and remembers the view's zoom and centre.

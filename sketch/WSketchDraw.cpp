@@ -72,86 +72,270 @@ MPoint2 Shortened(const MPoint2& from, const MPoint2& to, float length, float sh
     return {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f};
 }
 
-// The chords of a run of points, gathered into one line per colour: a
-// polyline is handed over when the colour changes or the run jumps (a Move
-// point, or where the segment's start is not the last chord's end).
+// A stroke holds at most about this many chords: a long curve is drawn as
+// consecutive strokes joined where they meet, which keeps the stroker's work
+// in proportion to the chords (a stroke of a whole long curve costs it far
+// more per chord).
+constexpr size_t ChordsPerStroke = 2048;
+// A walk along the line beyond a meeting point gives up after this many
+// points (a view zoomed so far out that they lie within a few pixels): the
+// pieces there are not joined.
+constexpr int32_t MostWalkPoints = 512;
+
+float Distance2Squared(const MPoint2& a, const MPoint2& b)
+{
+    return (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
+}
+
+// The chords of a range of segments, gathered into one line per colour: a
+// polyline is handed over when the colour changes or the line jumps (a
+// curve start, or where the segment's start is not the last chord's end).
+// Chords are the range's own or its neighbours' (the context before and
+// after it, which the target needs to join the pieces); a long line is
+// handed over in strokes of about ChordsPerStroke chords, each with its
+// neighbours' chords within reach.
 class ChordRun
 {
 public:
-    ChordRun(WDrawTarget& target, float width) : target_(target), width_(width) {}
+    ChordRun(WDrawTarget& target, float width, float reach) : target_(target), width_(width), reach_(reach) {}
     ~ChordRun() { Flush(); }
 
-    void To(MPoint2 from, MPoint2 to, MColour colour)
+    void To(MPoint2 from, MPoint2 to, MColour colour, bool own)
     {
-        if (points_.empty() || !(colour == colour_) || points_.back().x != from.x || points_.back().y != from.y) {
+        const bool joins = !points_.empty() && colour == colour_ && points_.back().x == from.x &&
+                           points_.back().y == from.y;
+        if (!joins) {
+            const bool after = ownFirst_ >= 0 && !own;
             Flush();
+            ended_ = after; // the line after the range broke off: nothing more to join
+            if (ended_)
+                return;
             colour_ = colour;
             points_.push_back(from);
-        }
+        } else if (ended_)
+            return;
         points_.push_back(to);
+        if (own) {
+            if (ownFirst_ < 0)
+                ownFirst_ = int32_t(points_.size()) - 2;
+            ownLast_ = int32_t(points_.size()) - 1;
+        }
     }
-    void Flush()
+    // Where a curve ends.
+    void Break()
     {
-        if (points_.size() >= 2)
-            target_.DrawPolyline(points_.data(), int32_t(points_.size()), width_, colour_);
-        points_.clear();
+        Flush();
+        ended_ = false;
     }
+    void Flush();
 
 private:
+    bool Apart(int32_t i, int32_t j) const { return Distance2Squared(points_[size_t(i)], points_[size_t(j)]) >= reach_ * reach_; }
+    // The first point from `from` towards `limit` (exclusive) at least reach
+    // away from point `at`; -1 if none.
+    int32_t Reached(int32_t at, int32_t from, int32_t limit) const
+    {
+        const int32_t step = limit > from ? 1 : -1;
+        for (int32_t i = from; i != limit; i += step)
+            if (Apart(i, at))
+                return i;
+        return -1;
+    }
+
     WDrawTarget& target_;
-    float width_;
+    float width_, reach_;
     MColour colour_;
     std::vector<MPoint2> points_;
+    int32_t ownFirst_ = -1, ownLast_ = -1;
+    bool ended_ = false;
 };
+
+void ChordRun::Flush()
+{
+    if (ownFirst_ < 0 || points_.size() < 2) {
+        points_.clear();
+        ownFirst_ = ownLast_ = -1;
+        return;
+    }
+    const int32_t n = int32_t(points_.size());
+    thread_local std::vector<int32_t> cuts;
+    cuts.clear();
+    cuts.push_back(ownFirst_);
+    // A cut needs the line to leave the circle of reach around it on both
+    // sides before the next cut, so that the strokes either side of every
+    // meeting point hold what their neighbours draw of them.
+    if (reach_ > 0.0f && size_t(ownLast_ - ownFirst_) > 2 * ChordsPerStroke) {
+        bool left = false; // some point after the last cut lies reach from it
+        for (int32_t i = ownFirst_ + 1; i < ownLast_; ++i) {
+            const int32_t last = cuts.back();
+            if (left && size_t(i - last) >= ChordsPerStroke && Reached(i, i - 1, last) >= 0) {
+                cuts.push_back(i);
+                left = false;
+                continue;
+            }
+            left = left || Apart(i, last);
+        }
+        while (cuts.size() > 1 && (Reached(cuts.back(), cuts.back() + 1, ownLast_) < 0 ||
+                                   Reached(ownLast_, ownLast_ - 1, cuts.back()) < 0))
+            cuts.pop_back();
+    }
+    cuts.push_back(ownLast_);
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const int32_t first = cuts[i], last = cuts[i + 1];
+        const int32_t lo = i == 0 ? 0 : std::max(0, Reached(first, first - 1, cuts[i - 1]));
+        int32_t hi = i + 2 == cuts.size() ? n - 1 : Reached(last, last + 1, cuts[i + 2]);
+        if (hi < 0)
+            hi = n - 1;
+        target_.DrawPolylinePiece(points_.data() + lo, hi - lo + 1, first - lo, last - lo + 1, width_, colour_);
+    }
+    points_.clear();
+    ownFirst_ = ownLast_ = -1;
+}
 
 // A Line point draws a chord from `from`, a Curve point its sampled Bezier
 // segment, chord by chord.
 void PlainSegment(ChordRun& run, const MMatrix& transform, const WSketchPoint& previous, const WSketchPoint& point,
-                  MPoint2 from, MColour colour)
+                  MPoint2 from, MColour colour, bool own)
 {
     if (point.Kind == Line) {
-        run.To(from, Pixel(transform, point.Position), colour);
+        run.To(from, Pixel(transform, point.Position), colour, own);
         return;
     }
     const MPoint3 &p0 = previous.Position, &p1 = previous.HandleOut, &p2 = point.HandleIn, &p3 = point.Position;
     const int32_t n = CubicSampleCount(CubicLengthEstimate(p0, p1, p2, p3));
     for (int32_t k = 1; k <= n; ++k) {
         const MPoint2 to = Pixel(transform, CubicPoint(p0, p1, p2, p3, float(k) / float(n)));
-        run.To(from, to, colour);
+        run.To(from, to, colour, own);
         from = to;
     }
+}
+
+bool SegmentExists(const WSketchPoint* points, int32_t count, int32_t k)
+{
+    return k >= 1 && k < count && (points[k].Kind == Line || points[k].Kind == Curve);
+}
+
+MColour SegmentColour(const WSketchStyle& style, bool ghost, int32_t k)
+{
+    if (ghost)
+        return HalfTransparent(style.ghost);
+    return style.mode == EditSketch && k == style.selected ? style.bezier : style.sketch;
+}
+
+// The walks beyond a meeting point (before segment b): back to the first
+// segment whose start lies at least reach from it, forward to the first
+// whose end does, stopping where the line ends (a curve start, a change of
+// colour).
+struct Walk
+{
+    bool done = false;      // reached the distance or the line's end
+    int32_t segment = 0;    // back: the first segment of the context; forward: one past the last
+    int32_t readFirst = 0;  // the points the walk looked at
+    int32_t readEnd = 0;
+};
+
+Walk WalkBack(const WSketchStyle& style, bool ghost, const WSketchPoint* points, int32_t count, int32_t b,
+              float reach)
+{
+    const MPoint2 at = Pixel(style.transform, points[b - 1].Position);
+    const MColour colour = SegmentColour(style, ghost, b - 1);
+    Walk w;
+    w.readEnd = b + 1;
+    for (int32_t s = b - 1, steps = 0;; --s, ++steps) {
+        w.readFirst = std::max(0, s - 1);
+        if (!SegmentExists(points, count, s) || !(SegmentColour(style, ghost, s) == colour)) {
+            w.done = true;
+            w.segment = s + 1;
+            return w;
+        }
+        if (Distance2Squared(Pixel(style.transform, points[s - 1].Position), at) >= reach * reach) {
+            w.done = true;
+            w.segment = s;
+            return w;
+        }
+        if (steps >= MostWalkPoints)
+            return w;
+    }
+}
+
+Walk WalkForward(const WSketchStyle& style, bool ghost, const WSketchPoint* points, int32_t count, int32_t b,
+                 float reach)
+{
+    const MPoint2 at = Pixel(style.transform, points[b - 1].Position);
+    const MColour colour = SegmentColour(style, ghost, b);
+    Walk w;
+    w.readFirst = b - 1;
+    for (int32_t s = b, steps = 0;; ++s, ++steps) {
+        w.readEnd = std::min(count, s + 1);
+        if (!SegmentExists(points, count, s) || !(SegmentColour(style, ghost, s) == colour)) {
+            w.done = true;
+            w.segment = s;
+            return w;
+        }
+        if (Distance2Squared(Pixel(style.transform, points[s].Position), at) >= reach * reach) {
+            w.done = true;
+            w.segment = s + 1;
+            return w;
+        }
+        if (steps >= MostWalkPoints)
+            return w;
+    }
+}
+
+// How far beyond a meeting the line is needed: for a ribbon the edges lie
+// up to the ribbon's width apart from the centre line the walks measure.
+float RibbonStretch(const MMatrix& t)
+{
+    float stretch = 0.0f;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 2; ++c)
+            stretch += t.m[4 * r + c] * t.m[4 * r + c];
+    return std::sqrt(stretch);
 }
 
 // A ribbon: its right edge and rungs in the sketch colour, its left edge in
 // the roll colour. Each edge is one line; drawn after the right edge and the
 // rungs, the left edge lies over the rungs' ends as it did chord by chord.
-void RibbonCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
-                 int32_t end)
+// Segments from..to-1 are drawn with their rungs, first..from-1 and
+// to..end-1 only as the edges' neighbouring chords.
+void RibbonSegments(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t count,
+                    int32_t first, int32_t from, int32_t to, int32_t end, float reach)
 {
     const MMatrix& transform = style.transform;
     const float pen = style.pen;
-    ChordRun right(target, pen), left(target, pen);
+    ChordRun right(target, pen, reach), left(target, pen, reach);
     thread_local std::vector<std::pair<MPoint2, MPoint2>> rungs;
     rungs.clear();
-    MPoint3 previousSide = SideAxis(points[first]);
-    MPoint2 previousL = Pixel(transform, points[first].Position + previousSide * RibbonHalfWidth);
-    MPoint2 previousR = Pixel(transform, points[first].Position - previousSide * RibbonHalfWidth);
-    for (int32_t k = first + 1; k < end; ++k) {
-        const WSketchPoint& p = points[k];
-        if (p.Kind != Line && p.Kind != Curve)
+    MPoint3 previousSide;
+    MPoint2 previousL, previousR;
+    bool open = false;
+    for (int32_t k = first; k < end; ++k) {
+        if (!SegmentExists(points, count, k)) {
+            right.Break();
+            left.Break();
+            open = false;
             continue;
+        }
+        const WSketchPoint& p = points[k];
         const WSketchPoint& before = points[k - 1];
+        const bool own = k >= from && k < to;
+        if (!open) {
+            previousSide = SideAxis(before);
+            previousL = Pixel(transform, before.Position + previousSide * RibbonHalfWidth);
+            previousR = Pixel(transform, before.Position - previousSide * RibbonHalfWidth);
+            open = true;
+        }
         const MPoint3 side = SideAxis(p);
         if (p.Kind == Line) {
             const MPoint2 l = Pixel(transform, p.Position + side * RibbonHalfWidth);
             const MPoint2 r = Pixel(transform, p.Position - side * RibbonHalfWidth);
-            right.To(previousR, r, style.sketch);
-            const int m = RungCount(Length3(p.Position - before.Position));
+            right.To(previousR, r, style.sketch, own);
+            const int m = own ? RungCount(Length3(p.Position - before.Position)) : 0;
             for (int i = 1; i <= m; ++i) {
                 const float t = float(i) / float(m);
                 rungs.emplace_back(Between(previousL, l, t), Between(previousR, r, t));
             }
-            left.To(previousL, l, style.roll);
+            left.To(previousL, l, style.roll, own);
             previousL = l;
             previousR = r;
         } else {
@@ -171,10 +355,10 @@ void RibbonCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPo
                     l = Pixel(transform, c + across);
                     r = Pixel(transform, c - across);
                 }
-                right.To(previousR, r, style.sketch);
-                if (s % 8 == 0)
+                right.To(previousR, r, style.sketch, own);
+                if (own && s % 8 == 0)
                     rungs.emplace_back(l, r);
-                left.To(previousL, l, style.roll);
+                left.To(previousL, l, style.roll, own);
                 previousL = l;
                 previousR = r;
             }
@@ -204,50 +388,110 @@ WSketchStyle SketchStyle(const WSettings& settings, const WView& view, int mode,
     return style;
 }
 
-int32_t NextGhostCurve(const WSketchPoint* points, int32_t count, int32_t first)
+float SegmentReach(float joinReach, const WSketchStyle& style, bool ghost)
 {
-    int32_t i = first + 1;
-    while (i < count && (points[i].Kind == Line || points[i].Kind == Curve))
-        ++i;
-    return i;
+    if (!(joinReach > 0.0f))
+        return 0.0f;
+    if (!ghost && style.mode == EditRoll)
+        return joinReach + 2.0f * RibbonHalfWidth * RibbonStretch(style.transform);
+    return joinReach;
 }
 
-int32_t NextSketchCurve(const WSketchPoint* points, int32_t count, int32_t first)
+WCutPlace CutPlace(const WSketchStyle& style, bool ghost, const WSketchPoint* points, int32_t count, int32_t b,
+                   float reach, int32_t& readFirst, int32_t& readEnd)
 {
-    int32_t i = first + 1;
-    while (i < count && points[i].Kind != Move)
-        ++i;
-    return i;
+    readFirst = std::max(0, b - 1);
+    readEnd = std::min(count, b + 1);
+    if (!SegmentExists(points, count, b - 1) || !SegmentExists(points, count, b) ||
+        !(SegmentColour(style, ghost, b - 1) == SegmentColour(style, ghost, b)))
+        return WCutPlace::Free;
+    if (!(reach > 0.0f))
+        return WCutPlace::Unjoined;
+    const Walk back = WalkBack(style, ghost, points, count, b, reach);
+    const Walk forward = WalkForward(style, ghost, points, count, b, reach);
+    readFirst = std::min(back.readFirst, forward.readFirst);
+    readEnd = std::max(back.readEnd, forward.readEnd);
+    return back.done && forward.done ? WCutPlace::Joined : WCutPlace::Unjoined;
 }
 
-void DrawGhostCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
-                    int32_t end)
+WSegmentContext SegmentContext(const WSketchStyle& style, bool ghost, const WSketchPoint* points, int32_t count,
+                               int32_t from, int32_t to, float reach)
 {
-    const MColour colour = HalfTransparent(style.ghost);
-    ChordRun run(target, 2.0f * style.pen);
-    MPoint2 from = Pixel(style.transform, points[first].Position);
-    for (int32_t i = first + 1; i < end; ++i) {
-        PlainSegment(run, style.transform, points[i - 1], points[i], from, colour);
-        from = Pixel(style.transform, points[i].Position);
+    WSegmentContext c;
+    c.first = c.ownFirst = from;
+    c.end = c.ownEnd = to;
+    c.readFirst = std::max(0, from - 1);
+    c.readEnd = to;
+    if (from >= to)
+        return c;
+    int32_t r0 = 0, r1 = 0;
+    const WCutPlace atFrom = from > 0 ? CutPlace(style, ghost, points, count, from, reach, r0, r1) : WCutPlace::Free;
+    c.readFirst = std::min(c.readFirst, r0);
+    c.readEnd = std::max(c.readEnd, r1);
+    const WCutPlace atTo = to < count ? CutPlace(style, ghost, points, count, to, reach, r0, r1) : WCutPlace::Free;
+    c.readFirst = std::min(c.readFirst, r0);
+    c.readEnd = std::max(c.readEnd, r1);
+    const bool start = atFrom == WCutPlace::Joined, finish = atTo == WCutPlace::Joined;
+    // Each side's context reaches as far as the walks of both meetings, so
+    // the piece holds all its neighbours draw of it.
+    if (start) {
+        c.first = WalkBack(style, ghost, points, count, from, reach).segment;
+        if (finish)
+            c.first = std::min(c.first, WalkBack(style, ghost, points, count, to, reach).segment);
+        c.end = std::max(c.end, WalkForward(style, ghost, points, count, from, reach).segment);
+    }
+    if (finish) {
+        c.end = std::max(c.end, WalkForward(style, ghost, points, count, to, reach).segment);
+        c.first = std::min(c.first, WalkBack(style, ghost, points, count, to, reach).segment);
+    }
+    // Past a meeting that is not joined (the line stays within reach for too
+    // many points) what one walk needs is drawn as the piece's own, over the
+    // neighbour's drawing of it: bolder there, never left out.
+    if (!start)
+        c.first = atFrom == WCutPlace::Unjoined ? std::min(c.first, from) : std::max(c.first, from);
+    if (!finish)
+        c.end = atTo == WCutPlace::Unjoined ? std::max(c.end, to) : std::min(c.end, to);
+    c.ownFirst = start ? from : c.first;
+    c.ownEnd = finish ? to : c.end;
+    c.readFirst = std::min(c.readFirst, std::max(0, c.first - 1));
+    c.readEnd = std::max(c.readEnd, c.end);
+    return c;
+}
+
+void DrawGhostSegments(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t count,
+                       int32_t from, int32_t to)
+{
+    const float width = 2.0f * style.pen;
+    const float reach = SegmentReach(target.JoinReach(width), style, true);
+    const WSegmentContext c = SegmentContext(style, true, points, count, from, to, reach);
+    ChordRun run(target, width, reach);
+    for (int32_t k = c.first; k < c.end; ++k) {
+        if (!SegmentExists(points, count, k)) {
+            run.Break();
+            continue;
+        }
+        PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
+                     SegmentColour(style, true, k), k >= c.ownFirst && k < c.ownEnd);
     }
 }
 
-void DrawSketchCurve(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t first,
-                     int32_t end)
+void DrawSketchSegments(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t count,
+                        int32_t from, int32_t to)
 {
+    const float reach = SegmentReach(target.JoinReach(style.pen), style, false);
+    const WSegmentContext c = SegmentContext(style, false, points, count, from, to, reach);
     if (style.mode == EditRoll) {
-        RibbonCurve(target, style, points, first, end);
+        RibbonSegments(target, style, points, count, c.first, c.ownFirst, c.ownEnd, c.end, reach);
         return;
     }
-    ChordRun run(target, style.pen);
-    MPoint2 previous = Pixel(style.transform, points[first].Position);
-    for (int32_t k = first + 1; k < end; ++k) {
-        const WSketchPoint& p = points[k];
-        if (p.Kind != Line && p.Kind != Curve)
+    ChordRun run(target, style.pen, reach);
+    for (int32_t k = c.first; k < c.end; ++k) {
+        if (!SegmentExists(points, count, k)) {
+            run.Break();
             continue;
-        const MColour colour = style.mode == EditSketch && k == style.selected ? style.bezier : style.sketch;
-        PlainSegment(run, style.transform, points[k - 1], p, previous, colour);
-        previous = Pixel(style.transform, p.Position);
+        }
+        PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
+                     SegmentColour(style, false, k), k >= c.ownFirst && k < c.ownEnd);
     }
 }
 
@@ -279,16 +523,14 @@ void WSketch::Draw(WDrawTarget& target, const WView& view) const
     const WSketchStyle style = SketchStyle(*Settings, view, CurrentEditMode, Selected);
 
     // 1. The ghost, in every mode.
-    for (int32_t i = 0; i < GhostCount; i = NextGhostCurve(Ghost.Data(), GhostCount, i))
-        DrawGhostCurve(target, style, Ghost.Data(), i, NextGhostCurve(Ghost.Data(), GhostCount, i));
+    DrawGhostSegments(target, style, Ghost.Data(), GhostCount, 0, GhostCount);
 
     // 2.
     if (PointCount < 2)
         return;
 
     // 3. The curves.
-    for (int32_t k = 0; k < PointCount; k = NextSketchCurve(Points.Data(), PointCount, k))
-        DrawSketchCurve(target, style, Points.Data(), k, NextSketchCurve(Points.Data(), PointCount, k));
+    DrawSketchSegments(target, style, Points.Data(), PointCount, 0, PointCount);
 
     // 4. Point markers.
     if (style.mode == EditSketch || style.mode == EditRoll)

@@ -30,33 +30,18 @@ constexpr double LayerBudget = 256.0 * 1024 * 1024;
 // A ribbon's edges lie this far from the curve, in world units.
 constexpr float RibbonReach = 4.0f;
 
-bool IsCurveStart(bool ghost, const WSketchPoint& p)
-{
-    return ghost ? !(p.Kind == Line || p.Kind == Curve) : p.Kind == Move;
-}
+// A cut of a line may look this many points away from where it was asked
+// for before it gives up on the place.
+constexpr int32_t MostCutSearch = 2048;
 
-// The curve that holds point i begins at or before i, at a curve start (or
-// at the run's first point).
-int32_t CurveStartAtOrBefore(bool ghost, const WSketchPoint* points, int32_t first, int32_t i)
+bool SelectionMatters(uint8_t list, int mode)
 {
-    while (i > first && !IsCurveStart(ghost, points[i]))
-        --i;
-    return i;
-}
-
-int32_t NextCurve(bool ghost, const WSketchPoint* points, int32_t count, int32_t first)
-{
-    return ghost ? NextGhostCurve(points, count, first) : NextSketchCurve(points, count, first);
+    return list == 2 /* markers */ || (list == 1 && mode == EditSketch);
 }
 
 bool SamePoints(const WSketchPoint* a, const WSketchPoint* b, int32_t n)
 {
     return n <= 0 || std::memcmp(a, b, size_t(n) * sizeof(WSketchPoint)) == 0;
-}
-
-int32_t SelectedIn(int32_t selected, int32_t first, int32_t end)
-{
-    return selected >= first && selected < end ? selected : -1;
 }
 
 } // namespace
@@ -78,19 +63,38 @@ void WSketchLayers::Reset()
     ghost_.clear();
 }
 
-void WSketchLayers::Partition(List list, int32_t count, const WSketchPoint* points, int32_t most)
+float WSketchLayers::Reach(List list, const WSketchStyle& style, float scale) const
+{
+    const bool ghost = list == GhostCurves;
+    return SegmentReach(MCanvas::JoinReach(ghost ? 2.0f * style.pen : style.pen, scale), style, ghost);
+}
+
+// Whether a run of the list may end before segment b: where no line goes
+// on, or where the pieces either side join; readFirst..readEnd-1 the
+// points that depends on.
+bool WSketchLayers::CanCut(List list, const WSketchStyle& style, const WSketchPoint* points, int32_t count, int32_t b,
+                           float reach, int32_t& readFirst, int32_t& readEnd) const
+{
+    readFirst = readEnd = b;
+    if (list == Markers)
+        return true;
+    return CutPlace(style, list == GhostCurves, points, count, b, reach, readFirst, readEnd) != WCutPlace::Unjoined;
+}
+
+void WSketchLayers::Partition(List list, int32_t count, const WSketchPoint* points, int32_t most,
+                              const WSketchStyle& style, float reach)
 {
     if (count <= 0)
         return;
-    const bool ghost = list == GhostCurves;
     const int32_t pieces = std::clamp(count / PointsPerThreadAtLeast, 1, std::max(1, most));
     int32_t first = 0;
     for (int32_t piece = 1; first < count; ++piece) {
         int32_t end = piece >= pieces ? count : std::max(first + 1, int32_t(int64_t(count) * piece / pieces));
-        // Runs of curves end where a curve ends.
-        if (list != Markers)
-            while (end < count && !IsCurveStart(ghost, points[end]))
-                ++end;
+        // Runs end where their lines can be joined to the next run's (inside a
+        // long curve as well as between curves).
+        int32_t r0 = 0, r1 = 0;
+        for (int32_t tries = 0; end < count && !CanCut(list, style, points, count, end, reach, r0, r1); ++tries)
+            end = tries < MostCutSearch ? end + 1 : count;
         Run run;
         run.list = list;
         run.first = first;
@@ -100,49 +104,59 @@ void WSketchLayers::Partition(List list, int32_t count, const WSketchPoint* poin
     }
 }
 
-// Cuts run `index`, whose points changed, into the curves that changed and
-// the runs before and after them; false when it cannot be cut along curves
-// any more (the curves themselves changed shape).
-bool WSketchLayers::CutAroundChanges(size_t index, const WSketchPoint* points, int32_t selected)
+// Cuts run `index`, in which points a..b-1 changed, into the piece around
+// the change and the runs before and after it. The cuts are placed where
+// the neighbours' drawing does not look at the changed points, so that they
+// keep their layers while the change goes on (a point dragged).
+void WSketchLayers::CutAroundChanges(size_t index, const WSketchPoint* points, int32_t count, int32_t a, int32_t b,
+                                     const WSketchStyle& style, float reach)
 {
     Run& run = runs_[index];
-    const WSketchPoint* before = Snapshot(run.list).data();
-    int32_t a = run.end, b = run.first;
-    for (int32_t i = run.first; i < run.end; ++i)
-        if (std::memcmp(points + i, before + i, sizeof(WSketchPoint)) != 0) {
-            a = std::min(a, i);
-            b = i + 1;
-        }
-    const int32_t nowSelected = run.list == GhostCurves ? -1 : SelectedIn(selected, run.first, run.end);
-    for (int32_t s : {run.selected, nowSelected})
-        if (s >= 0) {
-            a = std::min(a, s);
-            b = std::max(b, s + 1);
-        }
-    if (a >= b)
-        return true;
+    a = std::max(a, run.first);
+    b = std::min(b, run.end);
+    int32_t c = a, e = b;
     if (run.list != Markers) {
-        const bool ghost = run.list == GhostCurves;
-        a = CurveStartAtOrBefore(ghost, points, run.first, a);
-        int32_t end = a;
-        while (end < b)
-            end = NextCurve(ghost, points, run.end, end);
-        b = end;
+        // The segments of points a..b-1 end at a..b.
+        e = b + 1;
+        int32_t r0 = 0, r1 = 0;
+        for (int32_t tries = 0;; --c, ++tries) {
+            if (c <= run.first || tries > MostCutSearch) {
+                c = run.first;
+                break;
+            }
+            if (CanCut(run.list, style, points, count, c, reach, r0, r1) && r1 <= a)
+                break;
+        }
+        for (int32_t tries = 0;; ++e, ++tries) {
+            if (e >= run.end || tries > MostCutSearch) {
+                e = run.end;
+                break;
+            }
+            if (CanCut(run.list, style, points, count, e, reach, r0, r1) && r0 >= b)
+                break;
+        }
     }
+    c = std::clamp(c, run.first, run.end);
+    e = std::clamp(e, c, run.end);
+    if (c <= run.first && e >= run.end) {
+        run.dirty = true;
+        return;
+    }
+    const List list = run.list;
+    const int32_t first = run.first, end = run.end;
     std::vector<Run> pieces;
-    for (auto [first, end] : {std::pair{run.first, a}, std::pair{a, b}, std::pair{b, run.end}}) {
-        if (first >= end)
+    for (auto [f, g] : {std::pair{first, c}, std::pair{c, e}, std::pair{e, end}}) {
+        if (f >= g)
             continue;
         Run piece;
-        piece.list = run.list;
-        piece.first = first;
-        piece.end = end;
+        piece.list = list;
+        piece.first = f;
+        piece.end = g;
         pieces.push_back(std::move(piece));
     }
     runs_.erase(runs_.begin() + std::ptrdiff_t(index));
     runs_.insert(runs_.begin() + std::ptrdiff_t(index), std::make_move_iterator(pieces.begin()),
                  std::make_move_iterator(pieces.end()));
-    return true;
 }
 
 bool WSketchLayers::Update(const MCanvas& canvas, const WSketch& sketch, const WView& view,
@@ -174,24 +188,34 @@ bool WSketchLayers::Update(const MCanvas& canvas, const WSketch& sketch, const W
 
     bool whole = !hasKey_ || std::memcmp(&key, &key_, sizeof key) != 0;
     bool changed = false;
+    const WSketchStyle style = SketchStyle(settings, view, mode, sketch.Selected);
     if (!whole) {
-        for (size_t i = 0; i < runs_.size() && !whole; ++i) {
+        for (size_t i = 0; i < runs_.size(); ++i) {
             Run& run = runs_[i];
             const bool ghost = run.list == GhostCurves;
             const WSketchPoint* now = ghost ? sketch.Ghost.Data() : sketch.Points.Data();
-            // A run of curves must still begin a curve, or the curve before
-            // it would run on into points it does not draw.
-            if (run.list != Markers && run.first > 0 && !IsCurveStart(ghost, now[run.first])) {
-                whole = true;
-                break;
+            const WSketchPoint* before = Snapshot(run.list).data();
+            const int32_t count = ghost ? ghostCount : pointCount;
+            // The points the run's drawing looked at that differ now.
+            const int32_t r0 = std::clamp(run.readFirst, 0, count), r1 = std::clamp(run.readEnd, r0, count);
+            int32_t a = r1, b = r0;
+            if (!SamePoints(now + r0, before + r0, r1 - r0)) {
+                for (a = r0; a < r1 && std::memcmp(now + a, before + a, sizeof(WSketchPoint)) == 0; ++a) {
+                }
+                for (b = r1; b > a && std::memcmp(now + b - 1, before + b - 1, sizeof(WSketchPoint)) == 0; --b) {
+                }
             }
-            const int32_t selected = ghost ? -1 : SelectedIn(sketch.Selected, run.first, run.end);
-            if (selected == run.selected &&
-                SamePoints(now + run.first, Snapshot(run.list).data() + run.first, run.end - run.first))
+            if (SelectionMatters(run.list, mode) && selected_ != sketch.Selected)
+                for (int32_t s : {selected_, sketch.Selected})
+                    if (s >= r0 && s < r1) {
+                        a = std::min(a, s);
+                        b = std::max(b, s + 1);
+                    }
+            if (a >= b)
                 continue;
-            const size_t before = runs_.size();
-            CutAroundChanges(i, now, sketch.Selected);
-            i += runs_.size() - before; // past the pieces
+            const size_t runsBefore = runs_.size();
+            CutAroundChanges(i, now, count, a, b, style, Reach(run.list, style, canvas.Scale()));
+            i += runs_.size() - runsBefore; // past the pieces
             changed = true;
         }
         double bytes = 0.0;
@@ -208,11 +232,13 @@ bool WSketchLayers::Update(const MCanvas& canvas, const WSketch& sketch, const W
         const int lists = (ghostCount > 0) + curves + markers;
         const int32_t most = std::min(MaxThreads(), int(LayerBudget / std::max(1.0, canvasBytes * lists)));
         if (ghostCount > 0)
-            Partition(GhostCurves, ghostCount, sketch.Ghost.Data(), most);
+            Partition(GhostCurves, ghostCount, sketch.Ghost.Data(), most, style,
+                      Reach(GhostCurves, style, canvas.Scale()));
         if (curves)
-            Partition(SketchCurves, pointCount, sketch.Points.Data(), most);
+            Partition(SketchCurves, pointCount, sketch.Points.Data(), most, style,
+                      Reach(SketchCurves, style, canvas.Scale()));
         if (markers)
-            Partition(Markers, pointCount, sketch.Points.Data(), most);
+            Partition(Markers, pointCount, sketch.Points.Data(), most, style, 0.0f);
         changed = true;
     }
     if (!changed) {
@@ -220,14 +246,12 @@ bool WSketchLayers::Update(const MCanvas& canvas, const WSketch& sketch, const W
         hasKey_ = true;
         return false;
     }
-    for (Run& run : runs_)
-        if (run.dirty)
-            run.selected = run.list == GhostCurves ? -1 : SelectedIn(sketch.Selected, run.first, run.end);
     DrawRuns(canvas, sketch, view, settings, mode);
 
     // What the layers now show.
     points_.assign(sketch.Points.Data(), sketch.Points.Data() + pointCount);
     ghost_.assign(sketch.Ghost.Data(), sketch.Ghost.Data() + ghostCount);
+    selected_ = sketch.Selected;
     key_ = key;
     hasKey_ = true;
     return true;
@@ -263,8 +287,8 @@ void WSketchLayers::DrawRuns(const MCanvas& canvas, const WSketch& sketch, const
         t.join();
 }
 
-MRect WSketchLayers::RunPixels(const Run& run, const MCanvas& canvas, const WSketch& sketch, const WView& view,
-                               const WSettings& settings, int mode) const
+MRect WSketchLayers::RunPixels(const Run& run, int32_t first, int32_t end, const MCanvas& canvas,
+                               const WSketch& sketch, const WView& view, const WSettings& settings, int mode) const
 {
     const MMatrix& t = view.Transform;
     const WSketchPoint* points = run.list == GhostCurves ? sketch.Ghost.Data() : sketch.Points.Data();
@@ -278,7 +302,7 @@ MRect WSketchLayers::RunPixels(const Run& run, const MCanvas& canvas, const WSke
     };
     // A Bezier segment lies within its control points, and the view maps
     // lines to lines.
-    for (int32_t i = run.first; i < run.end; ++i) {
+    for (int32_t i = first; i < end; ++i) {
         extend(points[i].Position);
         if (run.list != Markers) {
             extend(points[i].HandleIn);
@@ -317,7 +341,24 @@ void WSketchLayers::DrawRun(Run& run, const MCanvas& canvas, const WSketch& sket
 {
     run.dirty = false;
     run.layer.reset();
-    const MRect pixels = RunPixels(run, canvas, sketch, view, settings, mode);
+    const WSketchStyle style = SketchStyle(settings, view, mode, sketch.Selected);
+    // What the run draws: its own segments and their neighbours' near where
+    // they meet, or its markers.
+    int32_t first = run.first, end = run.end;
+    run.readFirst = run.first;
+    run.readEnd = run.end;
+    if (run.list != Markers) {
+        const bool ghost = run.list == GhostCurves;
+        const WSegmentContext c =
+            SegmentContext(style, ghost, ghost ? sketch.Ghost.Data() : sketch.Points.Data(),
+                           ghost ? sketch.GhostCount : sketch.PointCount, run.first, run.end,
+                           Reach(run.list, style, canvas.Scale()));
+        first = std::max(0, c.first - 1);
+        end = c.end;
+        run.readFirst = c.readFirst;
+        run.readEnd = c.readEnd;
+    }
+    const MRect pixels = RunPixels(run, first, end, canvas, sketch, view, settings, mode);
     if (pixels.IsEmpty())
         return;
     auto layer = std::make_unique<MCanvas>(pixels, canvas.Scale());
@@ -325,20 +366,13 @@ void WSketchLayers::DrawRun(Run& run, const MCanvas& canvas, const WSketch& sket
         return;
     layer->SetStampShapes(run.list == Markers);
     WCanvasTarget target(*layer);
-    const WSketchStyle style = SketchStyle(settings, view, mode, sketch.Selected);
     switch (run.list) {
-    case GhostCurves: {
-        const WSketchPoint* ghost = sketch.Ghost.Data();
-        for (int32_t i = run.first; i < run.end; i = NextGhostCurve(ghost, run.end, i))
-            DrawGhostCurve(target, style, ghost, i, NextGhostCurve(ghost, run.end, i));
+    case GhostCurves:
+        DrawGhostSegments(target, style, sketch.Ghost.Data(), sketch.GhostCount, run.first, run.end);
         break;
-    }
-    case SketchCurves: {
-        const WSketchPoint* points = sketch.Points.Data();
-        for (int32_t k = run.first; k < run.end; k = NextSketchCurve(points, run.end, k))
-            DrawSketchCurve(target, style, points, k, NextSketchCurve(points, run.end, k));
+    case SketchCurves:
+        DrawSketchSegments(target, style, sketch.Points.Data(), sketch.PointCount, run.first, run.end);
         break;
-    }
     case Markers:
         for (int32_t k = run.first; k < run.end; ++k)
             DrawPointMarker(target, style, sketch.Points[k], k);
@@ -354,3 +388,4 @@ void WSketchLayers::Compose(MCanvas& canvas) const
         if (run.layer)
             canvas.DrawLayer(*run.layer);
 }
+

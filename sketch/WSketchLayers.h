@@ -3,14 +3,16 @@
 // shows them, drawn into layers that are kept from frame to frame.
 //
 // The ghost's curves, the sketch's curves and the markers are cut into runs
-// of whole curves (of points, for the markers); each run is drawn into a
-// transparent layer of its own, several runs at once on worker threads, and
-// the layers are composited onto the canvas in drawing order, which gives
-// the picture of drawing everything one after another. A later frame draws
-// again only the runs whose points, selection or look changed; a run in
-// which only a few curves changed is cut around them first, so that while a
-// point is dragged only its curve is drawn, over the kept layers of the
-// others.
+// of segments (of points, for the markers), inside long curves as well as
+// between curves; each run is drawn into a transparent layer of its own,
+// several runs at once on worker threads, and the layers are composited onto
+// the canvas in drawing order, which gives the picture of drawing everything
+// one after another (where a run cuts a curve, the pieces are joined as one
+// stroke). A later frame draws again only the runs whose drawing looked at
+// points that changed, or whose selection or look changed; a run in which
+// only a few points changed is cut around them first, so that while a point
+// is dragged only the segments near it are drawn, over the kept layers of
+// the rest.
 
 #include "common/MRect.h"
 #include "sketch/WSketchPoint.h"
@@ -23,6 +25,7 @@ class MCanvas;
 class WSettings;
 class WSketch;
 class WView;
+struct WSketchStyle;
 
 class WSketchLayers
 {
@@ -54,8 +57,8 @@ private:
     struct Run
     {
         List list = SketchCurves;
-        int32_t first = 0, end = 0; // points first..end-1 of the list
-        int32_t selected = -1;      // the selected point when it lies in the run
+        int32_t first = 0, end = 0;         // segments (markers) first..end-1 of the list
+        int32_t readFirst = 0, readEnd = 0; // the points its layer was drawn from
         std::unique_ptr<MCanvas> layer;
         bool dirty = true;
     };
@@ -67,19 +70,25 @@ private:
         uint32_t colours[4];
     };
 
-    void Partition(List list, int32_t count, const WSketchPoint* points, int32_t most);
-    bool CutAroundChanges(size_t index, const WSketchPoint* points, int32_t selected);
+    float Reach(List list, const WSketchStyle& style, float scale) const;
+    bool CanCut(List list, const WSketchStyle& style, const WSketchPoint* points, int32_t count, int32_t b,
+                float reach, int32_t& readFirst, int32_t& readEnd) const;
+    void Partition(List list, int32_t count, const WSketchPoint* points, int32_t most, const WSketchStyle& style,
+                   float reach);
+    void CutAroundChanges(size_t index, const WSketchPoint* points, int32_t count, int32_t a, int32_t b,
+                          const WSketchStyle& style, float reach);
     void DrawRuns(const MCanvas& canvas, const WSketch& sketch, const WView& view, const WSettings& settings,
                   int mode);
     void DrawRun(Run& run, const MCanvas& canvas, const WSketch& sketch, const WView& view,
                  const WSettings& settings, int mode) const;
-    MRect RunPixels(const Run& run, const MCanvas& canvas, const WSketch& sketch, const WView& view,
-                    const WSettings& settings, int mode) const;
+    MRect RunPixels(const Run& run, int32_t first, int32_t end, const MCanvas& canvas, const WSketch& sketch,
+                    const WView& view, const WSettings& settings, int mode) const;
     const std::vector<WSketchPoint>& Snapshot(List list) const { return list == GhostCurves ? ghost_ : points_; }
 
     bool hasKey_ = false;
     Key key_{};
     std::vector<Run> runs_;
     std::vector<WSketchPoint> points_, ghost_; // what the layers were drawn from
+    int32_t selected_ = -1;
     int drawn_ = 0;
 };

@@ -67,7 +67,7 @@ float ViewUnitsPerPixel()
 {
     float scale = 1.0f;
     if (MainCanvas)
-        scale = MainCanvas->Scale();
+        scale = MainCanvas->Scale() / MainCanvasPixelRatio();
     else if (Settings && Settings->DisplaySize != 0)
         scale = float(100.0 / double(Settings->DisplaySize));
     return UsableScale(scale) ? 1.0f / scale : 1.0f;

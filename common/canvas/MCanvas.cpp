@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +208,142 @@ QPainterPath JoinedChords(const std::vector<QPointF>& points, double halfWidth, 
         path.lineTo(b);
     }
     return path;
+}
+
+// Where a line is drawn in pieces (on several threads, into several
+// layers), each piece strokes its own chords and those of its neighbours up
+// to JoinRadius from the point where they meet, and leaves the pixels on the
+// neighbour's side of that point to the neighbour: a box around the point,
+// cut in two across the line, whole pixels to either side. Either side then
+// holds the whole line's coverage and no pixel is covered twice, so a
+// half-transparent line shows no darker dot where pieces meet. A piece whose
+// own chords further away come near the neighbour's half keeps drawing there
+// (no pixel is ever left out; only that rare meeting may look bolder).
+double JoinRadius(double width)
+{
+    return 1.5 * (0.5 * width + 1.25);
+}
+
+double Distance(const QPointF& a, const QPointF& b)
+{
+    return Length(b - a);
+}
+
+// The point of the chord from `inside` (nearer to c than radius) to
+// `outside` at distance radius from c.
+QPointF OnCircle(const QPointF& c, double radius, const QPointF& inside, const QPointF& outside)
+{
+    const QPointF d = outside - inside, f = inside - c;
+    const double a = d.x() * d.x() + d.y() * d.y();
+    if (!(a > 0.0))
+        return outside;
+    const double b = f.x() * d.x() + f.y() * d.y();
+    const double e = f.x() * f.x() + f.y() * f.y() - radius * radius;
+    const double t = (-b + std::sqrt(std::max(0.0, b * b - a * e))) / a;
+    return inside + d * std::clamp(t, 0.0, 1.0);
+}
+
+// One meeting of two pieces: the box around the point, and the line across
+// it (through the point, square to the way from where the line leaves the
+// circle on the earlier piece's side to where it leaves on the later's).
+struct PieceJoin
+{
+    bool valid = false;
+    QPointF at;        // in the pixels of the layer
+    QPointF across;    // unit, towards the later piece
+    QRectF box;        // in the pixels of the layer
+    QRegion later;     // the later piece's pixels of the box
+    QRegion earlier;   // the earlier piece's
+    QPolygonF halves[2]; // the earlier and the later half, in the pixels of the layer
+};
+
+// Computed in the whole canvas's pixels (where both pieces' layers agree to
+// the bit) and moved to the layer's by its whole-pixel place.
+PieceJoin MakeJoin(const QPointF& at, const QPointF& earlier, const QPointF& later, double radius, double halfWidth,
+                   const QPoint& place)
+{
+    PieceJoin j;
+    const QPointF d = later - earlier;
+    const double length = Length(d);
+    if (!(length > 1.0e-3))
+        return j;
+    const QPointF c = at + QPointF(place);
+    j.at = at;
+    j.across = d / length;
+    const double h = radius + halfWidth + 1.5;
+    const QRect box(QPoint(int(std::floor(c.x() - h)), int(std::floor(c.y() - h))),
+                    QPoint(int(std::ceil(c.x() + h)) - 1, int(std::ceil(c.y() + h)) - 1));
+    // The box cut by the line across: the corners on the later side and the
+    // line's crossings of the box's edges, in order around the box.
+    const QPointF corners[4] = {QPointF(box.left(), box.top()), QPointF(box.right() + 1, box.top()),
+                                QPointF(box.right() + 1, box.bottom() + 1), QPointF(box.left(), box.bottom() + 1)};
+    auto side = [&](const QPointF& p) { return (p.x() - c.x()) * j.across.x() + (p.y() - c.y()) * j.across.y(); };
+    QPolygon half;
+    for (int i = 0; i < 4; ++i) {
+        const QPointF &p = corners[i], &q = corners[(i + 1) % 4];
+        const double sp = side(p), sq = side(q);
+        if (sp >= 0.0) {
+            half << QPoint(int(std::lround(p.x())), int(std::lround(p.y())));
+            j.halves[1] << p - QPointF(place);
+        } else
+            j.halves[0] << p - QPointF(place);
+        if ((sp >= 0.0) != (sq >= 0.0)) {
+            const QPointF x = p + (q - p) * (sp / (sp - sq));
+            half << QPoint(int(std::lround(x.x())), int(std::lround(x.y())));
+            j.halves[0] << x - QPointF(place);
+            j.halves[1] << x - QPointF(place);
+        }
+    }
+    const QRegion whole(box);
+    j.later = (half.size() >= 3 ? QRegion(half) & whole : QRegion()).translated(-place);
+    j.earlier = whole.translated(-place) - j.later;
+    j.box = QRectF(box.translated(-place));
+    j.valid = true;
+    return j;
+}
+
+double SegmentDistance(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
+{
+    auto pointToSegment = [](const QPointF& p, const QPointF& s0, const QPointF& s1) {
+        const QPointF v = s1 - s0;
+        const double l = v.x() * v.x() + v.y() * v.y();
+        const double t = l > 0.0 ? std::clamp(((p.x() - s0.x()) * v.x() + (p.y() - s0.y()) * v.y()) / l, 0.0, 1.0) : 0.0;
+        return Length(p - (s0 + v * t));
+    };
+    const double d1 = Cross(b - a, c - a), d2 = Cross(b - a, d - a), d3 = Cross(d - c, a - c), d4 = Cross(d - c, b - c);
+    if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        return 0.0;
+    return std::min({pointToSegment(a, c, d), pointToSegment(b, c, d), pointToSegment(c, a, b), pointToSegment(d, a, b)});
+}
+
+// Whether the segment a-b comes within margin of the half of the join's box
+// on the given side (0 the earlier piece's, 1 the later's).
+bool ComesNear(const PieceJoin& j, int sideOf, const QPointF& a, const QPointF& b, double margin)
+{
+    const QRectF r = j.box.adjusted(-margin, -margin, margin, margin);
+    if ((a.x() < r.left() && b.x() < r.left()) || (a.x() > r.right() && b.x() > r.right()) ||
+        (a.y() < r.top() && b.y() < r.top()) || (a.y() > r.bottom() && b.y() > r.bottom()))
+        return false;
+    const QPolygonF& half = j.halves[sideOf];
+    const int n = int(half.size());
+    if (n < 3)
+        return false;
+    // Inside the convex half, or near one of its edges.
+    auto inside = [&](const QPointF& p) {
+        bool pos = false, neg = false;
+        for (int i = 0; i < n; ++i) {
+            const double c = Cross(half[(i + 1) % n] - half[i], p - half[i]);
+            pos = pos || c > 0.0;
+            neg = neg || c < 0.0;
+        }
+        return !(pos && neg);
+    };
+    if (inside(a) || inside(b))
+        return true;
+    for (int i = 0; i < n; ++i)
+        if (SegmentDistance(a, b, half[i], half[(i + 1) % n]) < margin)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -505,6 +642,196 @@ void MCanvas::DrawPolyline(const MPoint2* points, int32_t count, float width, MC
     }
     if (!path.isEmpty())
         painter_.drawPath(path);
+}
+
+float MCanvas::JoinReach(float width, float scale)
+{
+    const double w = double(width) * double(scale);
+    if (!(w > 0.0) || !(scale > 0.0f))
+        return 0.0f;
+    // A little more than the radius, so that the canvas's own measure of the
+    // chords' distances, in its pixels, never finds the neighbours short.
+    return float((JoinRadius(w) * 1.25 + 1.0) / double(scale));
+}
+
+void MCanvas::DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
+                                MColour colour)
+{
+    first = std::clamp(first, 0, std::max(0, count - 1));
+    end = std::clamp(end, first + 1, count);
+    if (first == 0 && end == count) {
+        DrawPolyline(points, count, width, colour);
+        return;
+    }
+    if (!valid_ || count < 2 || !SetColour(colour))
+        return;
+    MakeStrokeStyle();
+    const float w = width * scale_;
+    if (!Drawing() || !(w > 0.0f))
+        return;
+    const double radius = JoinRadius(double(w)), half = 0.5 * double(w);
+    thread_local std::vector<QPointF> mapped, line;
+    mapped.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        mapped[size_t(i)] = QPointF(MapX(points[i].x), MapY(points[i].y));
+    const int32_t last = end - 1;
+
+    // The neighbours' chords up to the circle around each meeting point, and
+    // where this piece's own chords leave it.
+    int32_t head = 0, tail = count - 1;
+    QPointF headPoint = mapped[0], tailPoint = mapped[size_t(count - 1)];
+    // Chord ownStartCut-1 .. ownStartCut holds where the line leaves the start
+    // circle on this side, ownEndCut .. ownEndCut+1 where it leaves the end
+    // circle (-1 where it stays within).
+    int32_t ownStartCut = -1, ownEndCut = -1;
+    QPointF ownStart = mapped[size_t(count - 1)], ownEnd = mapped[0];
+    PieceJoin joins[2];
+    const QPoint place(pixels_.left, pixels_.top);
+    if (first > 0) {
+        const QPointF at = mapped[size_t(first)];
+        for (int32_t i = first - 1; i >= 0; --i)
+            if (Distance(mapped[size_t(i)], at) >= radius) {
+                head = i;
+                headPoint = OnCircle(at, radius, mapped[size_t(i + 1)], mapped[size_t(i)]);
+                break;
+            }
+        for (int32_t i = first + 1; i < count; ++i)
+            if (Distance(mapped[size_t(i)], at) >= radius) {
+                ownStartCut = i;
+                ownStart = OnCircle(at, radius, mapped[size_t(i - 1)], mapped[size_t(i)]);
+                break;
+            }
+        joins[0] = MakeJoin(at, headPoint, ownStart, radius, half, place);
+    }
+    if (end < count) {
+        const QPointF at = mapped[size_t(last)];
+        for (int32_t i = last + 1; i < count; ++i)
+            if (Distance(mapped[size_t(i)], at) >= radius) {
+                tail = i;
+                tailPoint = OnCircle(at, radius, mapped[size_t(i - 1)], mapped[size_t(i)]);
+                break;
+            }
+        for (int32_t i = last - 1; i >= 0; --i)
+            if (Distance(mapped[size_t(i)], at) >= radius) {
+                ownEndCut = i;
+                ownEnd = OnCircle(at, radius, mapped[size_t(i + 1)], mapped[size_t(i)]);
+                break;
+            }
+        joins[1] = MakeJoin(at, ownEnd, tailPoint, radius, half, place);
+    }
+    // Without a way across the meeting (everything within the circle) the
+    // piece stops where it meets the neighbour, as separate lines do.
+    if (first > 0 && !joins[0].valid) {
+        head = first;
+        headPoint = mapped[size_t(first)];
+    }
+    if (end < count && !joins[1].valid) {
+        tail = last;
+        tailPoint = mapped[size_t(last)];
+    }
+    line.clear();
+    line.push_back(headPoint);
+    for (int32_t i = head + 1; i < tail; ++i)
+        line.push_back(mapped[size_t(i)]);
+    line.push_back(tailPoint);
+
+    // The neighbour's half is left to it. Chords of this piece other than
+    // those the neighbour draws too (from where the line leaves the start
+    // circle to the piece's end; from its beginning to where it enters the end
+    // circle) that come near it are drawn there on their own.
+    QRegion clip(image_.rect());
+    const double margin = half + 1.25;
+    auto farChordsMiss = [&](const PieceJoin& j, int sideOf, int32_t from, int32_t to, const QPointF& fromPoint,
+                             const QPointF& toPoint) {
+        for (int32_t i = from; i < to; ++i) {
+            const QPointF a = i == from ? fromPoint : mapped[size_t(i)];
+            const QPointF b = i + 1 == to ? toPoint : mapped[size_t(i + 1)];
+            if (ComesNear(j, sideOf, a, b, margin))
+                return false;
+        }
+        return true;
+    };
+    thread_local std::vector<QPointF> far[2];
+    far[0].clear();
+    far[1].clear();
+    if (joins[0].valid) {
+        clip -= joins[0].earlier;
+        if (ownStartCut >= 0 && ownStartCut <= tail &&
+            !farChordsMiss(joins[0], 0, ownStartCut - 1, tail, ownStart, tailPoint)) {
+            far[0].push_back(ownStart);
+            for (int32_t i = ownStartCut; i < tail; ++i)
+                far[0].push_back(mapped[size_t(i)]);
+            far[0].push_back(tailPoint);
+        }
+    }
+    if (joins[1].valid) {
+        clip -= joins[1].later;
+        if (ownEndCut >= 0 && ownEndCut >= head && !farChordsMiss(joins[1], 1, head, ownEndCut + 1, headPoint, ownEnd)) {
+            far[1].push_back(headPoint);
+            for (int32_t i = head + 1; i <= ownEndCut; ++i)
+                far[1].push_back(mapped[size_t(i)]);
+            far[1].push_back(ownEnd);
+        }
+    }
+    const bool clipped = joins[0].valid || joins[1].valid;
+
+    QPen pen = strokeStyle_;
+    pen.setColor(brush_);
+    pen.setWidthF(w);
+    painter_.setBrush(Qt::NoBrush);
+    const QRectF visible = QRectF(image_.rect()).adjusted(-w, -w, w, w);
+    bool round = false, degenerate = false;
+    const QPainterPath path = JoinedChords(line, half, visible, round, degenerate);
+    pen.setJoinStyle(round ? Qt::RoundJoin : Qt::MiterJoin);
+    painter_.setPen(pen);
+    // (save and restore: a clip set again after setClipping(false) is not
+    // always honoured by the raster engine)
+    if (clipped) {
+        painter_.save();
+        painter_.setClipRegion(clip);
+    }
+    if (degenerate)
+        painter_.drawLine(line[0], line[0]);
+    else if (!path.isEmpty())
+        painter_.drawPath(path);
+    for (int k = 0; k < 2; ++k) {
+        if (far[k].size() < 2)
+            continue;
+        bool farRound = false, farDegenerate = false;
+        const QPainterPath farPath = JoinedChords(far[k], half, visible, farRound, farDegenerate);
+        if (farDegenerate || farPath.isEmpty())
+            continue;
+        QRegion there = k == 0 ? joins[0].earlier : joins[1].later;
+        if (k == 0 && joins[1].valid)
+            there -= joins[1].later;
+        if (k == 1 && joins[0].valid)
+            there -= joins[0].earlier;
+        // Not over the part of the line the neighbour draws there.
+        QPainterPath local;
+        if (k == 0) {
+            local.moveTo(headPoint);
+            for (int32_t i = head + 1; i < std::min(ownStartCut, tail); ++i)
+                local.lineTo(mapped[size_t(i)]);
+            local.lineTo(ownStart);
+        } else {
+            local.moveTo(ownEnd);
+            for (int32_t i = std::max(ownEndCut + 1, head + 1); i < tail; ++i)
+                local.lineTo(mapped[size_t(i)]);
+            local.lineTo(tailPoint);
+        }
+        QPainterPathStroker stroker;
+        stroker.setWidth(double(w));
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        for (const QPolygonF& polygon : stroker.createStroke(local).toFillPolygons())
+            there -= QRegion(polygon.toPolygon(), Qt::WindingFill);
+        pen.setJoinStyle(farRound ? Qt::RoundJoin : Qt::MiterJoin);
+        painter_.setPen(pen);
+        painter_.setClipRegion(there);
+        painter_.drawPath(farPath);
+    }
+    if (clipped)
+        painter_.restore();
 }
 
 void MCanvas::FillRect(const MRect& rect, MColour colour)

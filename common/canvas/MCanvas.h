@@ -121,6 +121,18 @@ public:
     // bolder. Points that cannot move the stroke's edge by a visible amount
     // are left out.
     void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour);
+    // A piece of a longer polyline that other calls (other threads, other
+    // layers) draw the rest of: points first..end-1 are the piece's own,
+    // those before and after are its neighbours' as far as the line goes on
+    // (at least JoinReach beyond each meeting point, or to the line's end).
+    // The pieces drawn so look as the one stroke of DrawPolyline, also in a
+    // half-transparent colour, wherever their layers are composited.
+    void DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
+                           MColour colour);
+    // How far, in the canvas's coordinates, DrawPolylinePiece needs the
+    // neighbours' chords beyond a meeting point for a pen of this width on a
+    // canvas of this scale.
+    static float JoinReach(float width, float scale);
     void FillRect(const MRect& rect, MColour colour);
     void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, bool map);
     void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth, float startAngle,

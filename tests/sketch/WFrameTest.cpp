@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -60,6 +61,65 @@ protected:
 };
 
 constexpr QRgb Black = 0xFF000000u, White = 0xFFFFFFFFu, Red = 0xFFFF0000u;
+
+// On a screen of device pixel ratio 2 the frame has the screen's pixels: the
+// picture a frame of twice the client size at half the display size draws
+// (the view, the mouse and the display size still measure logical pixels).
+TEST_F(FrameTest, AFrameAtDevicePixelRatioTwoHasTheScreensPixels)
+{
+    settings.ColourGrid = MColour(0xFF808080u);
+    settings.PenSize = 2;
+    ASSERT_TRUE(sketch.EnsureCapacity(40));
+    sketch.PointCount = 0;
+    for (int i = 0; i < 30; ++i) {
+        WSketchPoint p = Pt(i % 10 == 0 ? Move : (i % 3 ? Curve : Line), -30.0f + float(i) * 2.1f,
+                            std::sin(float(i) * 0.7f) * 12.0f);
+        p.HandleIn = p.Position + MPoint3{-0.6f, 0.4f, 0.0f};
+        p.HandleOut = p.Position + MPoint3{0.6f, -0.4f, 0.0f};
+        sketch.Points[sketch.PointCount++] = p;
+    }
+    sketch.Selected = 14;
+    CurrentEditMode = EditSketch;
+
+    ASSERT_TRUE(RenderFrame(W, H, 2.0));
+    const QImage sharp = MainCanvasImage()->copy();
+    EXPECT_EQ(sharp.size(), QSize(2 * W, 2 * H));
+    EXPECT_EQ(MainCanvasPixelRatio(), 2.0f);
+    EXPECT_EQ(view.Width, float(W));
+    EXPECT_EQ(view.Height, float(H));
+    EXPECT_EQ(ViewUnitsPerPixel(), 1.0f);
+    EXPECT_FALSE(RenderFrame(W, H, 2.0));
+
+    ReleaseMainCanvas();
+    settings.DisplaySize = 50;
+    ASSERT_TRUE(RenderFrame(2 * W, 2 * H));
+    const QImage twice = MainCanvasImage()->copy();
+    EXPECT_EQ(view.Width, float(W));
+    int worst = 0, over = 0;
+    double inkSharp = 0.0, inkTwice = 0.0;
+    for (int y = 0; y < 2 * H; ++y)
+        for (int x = 0; x < 2 * W; ++x) {
+            const QRgb p = sharp.pixel(x, y), q = twice.pixel(x, y);
+            const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            worst = std::max(worst, d);
+            over += d > 24;
+            inkSharp += qGreen(p) / 255.0;
+            inkTwice += qGreen(q) / 255.0;
+        }
+    EXPECT_LE(worst, 64);
+    EXPECT_LE(over, int(inkTwice * 0.005));
+    EXPECT_NEAR(inkSharp, inkTwice, inkTwice * 0.015);
+    EXPECT_GT(inkTwice, 2000.0); // the grid, the curves and the markers are there
+
+    // Back at ratio 1 the canvas is made anew at the client's size.
+    ReleaseMainCanvas();
+    settings.DisplaySize = 100;
+    ASSERT_TRUE(RenderFrame(W, H, 2.0));
+    ASSERT_TRUE(RenderFrame(W, H, 1.0));
+    EXPECT_EQ(MainCanvasImage()->size(), QSize(W, H));
+    EXPECT_EQ(MainCanvasPixelRatio(), 1.0f);
+}
 
 TEST_F(FrameTest, CanvasFollowsTheClientArea)
 {

@@ -158,12 +158,14 @@ protected:
     // of the edges does not count), over the frame of the empty sketch.
     QImage Reference()
     {
-        const int32_t count = sketch.PointCount;
+        const int32_t count = sketch.PointCount, ghostCount = sketch.GhostCount;
         sketch.PointCount = 0;
+        sketch.GhostCount = 0;
         ReleaseMainCanvas();
         RenderFrame(W, H);
         const QImage beneath = MainCanvasImage()->copy();
         sketch.PointCount = count;
+        sketch.GhostCount = ghostCount;
         ChordRecorder chords;
         sketch.Draw(chords, view);
         EXPECT_EQ(chords.others, 0);
@@ -260,7 +262,10 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
     EXPECT_FALSE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
     EXPECT_EQ(kept.RunsDrawn(), 0);
 
-    auto expectFresh = [&](const char* what) {
+    // Where a curve crosses itself across two of its pieces, the pieces' layers
+    // lie over each other as two curves' do; kept and fresh layers may cut a
+    // long curve at other places.
+    auto expectFresh = [&](const char* what, bool crossesItself = false) {
         SCOPED_TRACE(what);
         WSketchLayers fresh;
         fresh.Update(canvas, sketch, view, settings, CurrentEditMode);
@@ -268,8 +273,8 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
         // another size; what a curve or a marker adds or leaves out shows
         // far more.
         const Difference d = Compare(Composed(kept, canvas), Composed(fresh, canvas), 24);
-        EXPECT_EQ(d.over, 0);
-        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.0005);
+        EXPECT_LE(d.over, crossesItself ? int(d.inkB * 0.002) : 0);
+        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * (crossesItself ? 0.002 : 0.0005));
     };
 
     // A point in the middle of a curve is dragged: after the first frame only
@@ -303,10 +308,115 @@ TEST_F(SketchLayersTest, KeptLayersShowWhatAFreshDrawingShows)
     for (int32_t k = 60 * 30; k <= 60 * 90; k += 60)
         sketch.Points[k].Kind = Curve;
     EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
-    expectFresh("joined");
+    expectFresh("joined", true);
     CurrentEditMode = EditRoll;
     EXPECT_TRUE(kept.Update(canvas, sketch, view, settings, CurrentEditMode));
     expectFresh("roll");
+}
+
+// One long curve (a spiral that does not cross itself) is drawn in pieces
+// on several threads that join as its one stroke; a dragged point redraws
+// only the piece around it.
+TEST_F(SketchLayersTest, OneLongCurveIsDrawnInJoinedPiecesAndDraggedPiecewise)
+{
+    std::vector<WSketchPoint> points;
+    for (int i = 0; i < 12000; ++i) {
+        const float a = std::sqrt(float(i) * 0.02f) * 2.0f, r = 2.0f + a * 0.9f;
+        points.push_back(Pt(i == 0 ? Move : Curve, r * std::cos(a), r * std::sin(a)));
+    }
+    for (size_t k = 0; k < points.size(); ++k) {
+        WSketchPoint& p = points[k];
+        if (k > 0)
+            p.HandleIn = p.Position + (points[k - 1].Position - p.Position) * (1.0f / 3.0f);
+        if (k + 1 < points.size())
+            p.HandleOut = p.Position + (points[k + 1].Position - p.Position) * (1.0f / 3.0f);
+    }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Zoom = 0.2f;
+    // The opaque curve, and the same curve as the half-transparent ghost
+    // alone (where its pieces overlapped it would show brighter here).
+    for (const bool ghost : {false, true})
+        for (int display : {100, 80}) {
+            SCOPED_TRACE(testing::Message() << (ghost ? "ghost " : "curve ") << display);
+            settings.DisplaySize = display;
+            if (ghost && sketch.GhostCount == 0) {
+                sketch.ToggleGhost();
+                sketch.PointCount = 0;
+            }
+            const QImage reference = Reference();
+            const QImage frame = Frame();
+            const Difference d = Compare(frame, reference, 24);
+            EXPECT_LE(d.worst, 64);
+            EXPECT_LE(d.over, int(d.inkB * 0.005));
+            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+            int brightest = 0, brightestReference = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    brightest = std::max(brightest, qGreen(frame.pixel(x, y)));
+                    brightestReference = std::max(brightestReference, qGreen(reference.pixel(x, y)));
+                }
+            EXPECT_LE(brightest, brightestReference + 8);
+            ReleaseMainCanvas();
+        }
+    settings.DisplaySize = 100;
+    sketch.ToggleGhost();
+    sketch.PointCount = int32_t(points.size());
+
+    view.Width = float(W);
+    view.Height = float(H);
+    view.UpdateTransform();
+    CurrentEditMode = EditSketch;
+    const MCanvas canvas(MRect{0, 0, W, H}, 1.0f);
+    WSketchLayers layers;
+    ASSERT_TRUE(layers.Update(canvas, sketch, view, settings, CurrentEditMode));
+    EXPECT_GE(layers.RunCount(), 2 * std::min(3, WSketchLayers::MaxThreads())); // the curve and its markers shared
+    const int32_t dragged = 7001;
+    sketch.Selected = dragged;
+    ASSERT_TRUE(layers.Update(canvas, sketch, view, settings, CurrentEditMode));
+    for (int frame = 0; frame < 3; ++frame) {
+        sketch.DragSelection(dragged, MPoint3{0.5f, -0.5f, 0.0f});
+        ASSERT_TRUE(layers.Update(canvas, sketch, view, settings, CurrentEditMode));
+        EXPECT_LE(layers.RunsDrawn(), 2); // the piece of the curve around the point, and its marker
+        WSketchLayers fresh;
+        fresh.Update(canvas, sketch, view, settings, CurrentEditMode);
+        const Difference k = Compare(Composed(layers, canvas), Composed(fresh, canvas), 24);
+        EXPECT_EQ(k.over, 0);
+        EXPECT_NEAR(k.inkA, k.inkB, k.inkB * 0.0005);
+    }
+}
+
+// Where a curve's pieces cannot be joined any more (600 points dragged onto
+// one spot just before a meeting), they are drawn as lines that meet: no
+// part of the curve is left out.
+TEST_F(SketchLayersTest, PiecesThatCannotBeJoinedLeaveNothingOut)
+{
+    std::vector<WSketchPoint> points;
+    for (int i = 0; i < 8000; ++i) {
+        const float a = float(i) * 0.004f, r = 10.0f + float(i) * 0.004f;
+        points.push_back(Pt(i == 0 ? Move : Line, r * std::cos(a), r * std::sin(a)));
+    }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Zoom = 0.15f;
+    ASSERT_TRUE(RenderFrame(W, H));
+    const int32_t meeting = int32_t(points.size()) / 4; // where the first runs of a fresh partition meet
+    for (int32_t k = meeting - 600; k < meeting; ++k)
+        sketch.Points[k].Position = sketch.Points[meeting - 1].Position;
+    ASSERT_TRUE(RenderFrame(W, H));
+    const QImage frame = MainCanvasImage()->copy();
+    const QImage reference = Reference();
+    int missing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            missing += qGreen(reference.pixel(x, y)) - qGreen(frame.pixel(x, y)) > 64;
+    EXPECT_EQ(missing, 0);
+    const Difference d = Compare(frame, reference, 24);
+    EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
 }
 
 TEST_F(SketchLayersTest, StampedMarkersLookAsDrawnOnes)

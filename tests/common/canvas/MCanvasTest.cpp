@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include <cmath>
 #include <thread>
@@ -276,6 +277,111 @@ TEST(MCanvasTest, LinesHaveRoundCapsAndOneStrokeStyle)
     EXPECT_EQ(Pixel(d.canvas, 15, 45), Black);        // a square cap would cover it
     EXPECT_EQ(Pixel(d.canvas, 13, 50), Black);
     EXPECT_EQ(Pixel(d.canvas, 50, 20), 0xff0000ffu);
+}
+
+// A line cut into pieces, each drawn with its neighbours' chords into a
+// layer of its own over part of the canvas, and the layers composited: the
+// same picture as the line drawn as one stroke, also half transparent
+// (where pieces overlapped, the line would show a darker dot).
+TEST(MCanvasTest, PiecesOfALineJoinAsOneStroke)
+{
+    constexpr int W = 240, H = 200;
+    // A spiral of short chords (sub-pixel ones near the middle), a bend and a
+    // zigzag of long chords with sharp corners; the line does not
+    // cross itself (where pieces cross, their layers lie over each other as
+    // two lines' do).
+    std::vector<MPoint2> line;
+    for (int i = 0; i < 1400; ++i) {
+        const float a = float(i) * 0.02f, r = 10.0f + float(i) * 0.05f;
+        line.push_back({150.0f + r * std::cos(a), 96.0f + r * std::sin(a)});
+    }
+    for (int i = 0; i < 40; ++i)
+        line.push_back({line.back().x - 0.9f, line.back().y + ((i / 20) ? 0.4f : -0.4f)});
+    // (the long chords in steps of a fifth, so that the pieces meet on them)
+    for (int i = 0; i < 4; ++i)
+        for (int k = 1; k <= 5; ++k) {
+            const MPoint2 to{14.0f + float(i % 2) * 45.0f, 125.0f + float(i) * 24.0f}, from = line.back();
+            const float t = float(k) / 5.0f;
+            line.push_back({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t});
+        }
+    const int32_t n = int32_t(line.size());
+    const std::vector<int32_t> cuts = {0, 37, 380, 900, 1391, 1420, 1448, 1453, n - 1};
+    for (const float width : {2.0f, 4.0f})
+        for (const MColour colour : {MColour(0xffffffffu), MColour(0x80ffffffu)})
+            for (const float scale : {1.0f, 1.25f}) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " alpha " << int(colour.a) << " scale "
+                                                << scale);
+                Drawing whole(scale, W, H), pieces(scale, W, H);
+                whole.canvas.DrawPolyline(line.data(), n, width, colour);
+                whole.canvas.EndDraw();
+                const float reach = MCanvas::JoinReach(width, scale);
+                ASSERT_GT(reach, width);
+                for (size_t c = 0; c + 1 < cuts.size(); ++c) {
+                    // The neighbours' chords up to reach from the meeting points.
+                    int32_t first = cuts[c], last = cuts[c + 1], lo = first, hi = last;
+                    auto apart = [&](int32_t i, int32_t j) {
+                        return std::hypot(line[size_t(i)].x - line[size_t(j)].x,
+                                          line[size_t(i)].y - line[size_t(j)].y) >= reach;
+                    };
+                    while (lo > 0 && !apart(lo, first))
+                        --lo;
+                    while (hi < n - 1 && !apart(hi, last))
+                        ++hi;
+                    // A layer over the piece's own part of the canvas, placed
+                    // as the frame places one.
+                    const MRect part{c % 2 ? 0 : 7, c % 3 ? 0 : 5, W, H};
+                    MCanvas layer(part, scale);
+                    ASSERT_TRUE(layer.BeginDraw());
+                    layer.DrawPolylinePiece(line.data() + lo, hi - lo + 1, first - lo, last - lo + 1, width,
+                                            colour);
+                    layer.EndDraw();
+                    pieces.canvas.DrawLayer(layer);
+                }
+                pieces.canvas.EndDraw();
+                // QPainter's one stroke of the same chords, eight times as
+                // large and averaged down, over the same black.
+                constexpr int Fine = 8;
+                QImage fine(W * Fine, H * Fine, QImage::Format_ARGB32_Premultiplied);
+                fine.fill(Qt::transparent);
+                {
+                    QPainter painter(&fine);
+                    painter.setRenderHint(QPainter::Antialiasing, true);
+                    painter.setPen(QPen(QColor(colour.r, colour.g, colour.b, colour.a), double(width * scale) * Fine,
+                                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    std::vector<QPointF> mapped;
+                    for (const MPoint2& p : line)
+                        mapped.emplace_back(double(p.x * scale) * Fine, double(p.y * scale) * Fine);
+                    painter.drawPolyline(mapped.data(), int(mapped.size()));
+                }
+                QImage reference(W, H, QImage::Format_ARGB32_Premultiplied);
+                reference.fill(Qt::black);
+                {
+                    QPainter over(&reference);
+                    over.drawImage(0, 0, fine.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                }
+                int worst = 0, over = 0, brightest = 0, brightestWhole = 0, worstWhole = 0;
+                double inkReference = 0.0, inkPieces = 0.0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        const int a = qGreen(reference.pixel(x, y));
+                        const int b = qGreen(pieces.canvas.Image().pixel(x, y));
+                        worst = std::max(worst, std::abs(a - b));
+                        over += std::abs(a - b) > 24;
+                        inkReference += a / 255.0;
+                        inkPieces += b / 255.0;
+                        brightest = std::max(brightest, b);
+                        brightestWhole = std::max(brightestWhole, qGreen(whole.canvas.Image().pixel(x, y)));
+                        worstWhole = std::max(worstWhole, std::abs(a - qGreen(whole.canvas.Image().pixel(x, y))));
+                    }
+                // The frame tests' tolerances for antialiasing (where the
+                // canvas's one stroke of the whole line is further off at a
+                // pixel, the pieces may be as far); a pixel covered twice
+                // shows as brighter than the line anywhere.
+                EXPECT_LE(worst, std::max(64, worstWhole + 8));
+                EXPECT_LE(over, int(inkReference * 0.005));
+                EXPECT_NEAR(inkPieces, inkReference, inkReference * 0.015);
+                EXPECT_LE(brightest, brightestWhole + 2);
+            }
 }
 
 // A w x h Bgra8 picture whose left half is red and right half blue.
