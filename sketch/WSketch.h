@@ -96,8 +96,9 @@ public:
     // world units; an end dropped onto an end closes or joins curves.
     void DragSelection(int32_t selected, const MPoint3& delta);
 
-    // Room for at least needed points: when short, the array grows to
-    // capacity + max(1000, shortfall). The points are kept when that fails.
+    // Room for at least needed points: when short, the array grows by the
+    // shortfall, by half its capacity or by 1000 points, whichever is most
+    // (up to the largest count). The points are kept when that fails.
     bool EnsureCapacity(int32_t needed);
     // Room for n more points (appending paths that add a known number of
     // points): when short, the array grows by the shortfall or by half its
@@ -115,6 +116,7 @@ public:
 
 private:
     void RemovePoints(int32_t first, int32_t n);
+    void BoundsOfSegments(int32_t from, int32_t to, BoundingBox& box, BoundingBox& known) const;
 };
 
 // The published sketch; null while none exists.
@@ -123,6 +125,13 @@ extern WSketch* Sketch;
 // The length of a run of n sketch points that starts with a Move point.
 float PathLength(const WSketchPoint* points, int32_t n);
 
+// Copies n points (which must not overlap), a large sketch on a few threads.
+void CopyPoints(const WSketchPoint* from, int32_t n, WSketchPoint* to);
 // Grows a point array to exactly capacity slots, keeping its content; on
 // failure the array is left as it was (MVector has written its line).
 bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity);
+// The capacity a point array of capacity slots grows to when it must hold
+// needed points: by the shortfall, half the capacity or 1000 points,
+// whichever is most, up to the largest count. Arrays that gain their points
+// one at a time are then copied a few times over in all.
+int32_t GrownCapacity(int32_t capacity, int32_t needed);

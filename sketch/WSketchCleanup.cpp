@@ -2,10 +2,12 @@
 // sketch as a whole: scaling, centring and normalising, circles and arcs.
 
 #include "common/MMatrix.h"
+#include "common/MParallel.h"
 #include "common/Platform.h"
 #include "sketch/WSketch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,7 +16,37 @@
 
 namespace {
 
+// Below this many points a pass over the sketch runs on one thread.
+constexpr int64_t PointsPerRange = 50000;
+
 bool IsLine(const WSketchPoint& p) { return p.Kind == Line; }
+
+// Runs work(from, to) over ranges of whole curves, as ForEachRange does over
+// points: each range's ends move on to the next Move point.
+template <typename Work>
+void ForEachCurveRange(const WSketchPoint* p, int32_t n, Work&& work)
+{
+    ForEachRange(n, PointsPerRange, [p, n, &work](int64_t from, int64_t to) {
+        auto curveStart = [p, n](int64_t i) {
+            while (i > 0 && i < n && p[i].Kind != Move)
+                ++i;
+            return i;
+        };
+        const int64_t a = curveStart(from), b = curveStart(to);
+        if (a < b)
+            work(a, b);
+    });
+}
+
+// Keeps point r as point w of a pass that removes points in place. Until the
+// first removal the two are one: a sketch with nothing to remove is then
+// read, not written.
+inline void Keep(WSketchPoint* p, int32_t& w, int32_t r)
+{
+    if (w != r)
+        p[w] = p[r];
+    ++w;
+}
 
 // Removes every Move point that is followed by another Move point (a curve
 // without segments), one debugger line each. Returns the new count.
@@ -26,7 +58,7 @@ int32_t RemoveEmptyCurves(WSketchPoint* p, int32_t n)
             DebugOutput(u"Curve deleted with no points\n");
             continue;
         }
-        p[w++] = p[r];
+        Keep(p, w, r);
     }
     return w;
 }
@@ -41,7 +73,7 @@ int32_t RemoveRepeatedPoints(WSketchPoint* p, int32_t n)
     for (int32_t r = 1; r < n; ++r) {
         if ((p[r].Kind == Line || p[r].Kind == Curve) && Coincide3(p[r].Position, p[w - 1].Position))
             continue;
-        p[w++] = p[r];
+        Keep(p, w, r);
     }
     return w;
 }
@@ -59,7 +91,7 @@ int32_t RemoveUnnecessaryPoints(WSketchPoint* p, int32_t n, int32_t& removed)
             --w;
             ++removed;
         }
-        p[w++] = p[r];
+        Keep(p, w, r);
     }
     return w;
 }
@@ -226,7 +258,7 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
         // Move point) and each kept curve are moved down.
         int32_t until = c < curves.size() ? curves[c].start : n;
         for (; r < until; ++r)
-            p[w++] = p[r];
+            Keep(p, w, r);
         if (c < curves.size() && removed[c])
             r += curves[c].count;
     }
@@ -248,19 +280,25 @@ bool WSketch::Cleanup()
     if (n >= 2 && p[n - 1].Kind == Move)
         p[n - 1].Kind = Line;
 
-    // 2. Every roll vector becomes the frame's side axis.
-    for (int32_t i = 0; i < n; ++i) {
-        MMatrix f = p[i].GetFrame(false, false);
-        f.m[12] = f.m[13] = f.m[14] = 0.0f;
-        p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
-    }
+    // 2. Every roll vector becomes the frame's side axis (each point's own
+    // business, so a large sketch is done in ranges on a few threads).
+    ForEachRange(n, PointsPerRange, [p](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            MMatrix f = p[i].GetFrame(false, false);
+            f.m[12] = f.m[13] = f.m[14] = 0.0f;
+            p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
+        }
+    });
 
-    // 3. Closing twins share the first point's data.
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t t = ClosingTwin(i);
-        if (t >= 0 && t != i)
-            p[t].CopyAllButKind(p[i]);
-    }
+    // 3. Closing twins share the first point's data. A curve's twins are
+    // its own two ends, so ranges of whole curves are independent.
+    ForEachCurveRange(p, n, [this, p](int64_t from, int64_t to) {
+        for (int32_t i = int32_t(from); i < int32_t(to); ++i) {
+            int32_t t = ClosingTwin(i);
+            if (t >= 0 && t != i)
+                p[t].CopyAllButKind(p[i]);
+        }
+    });
 
     // 4. A lone Move point at the end.
     if (n > 0 && p[n - 1].Kind == Move)
@@ -269,19 +307,24 @@ bool WSketch::Cleanup()
     // 5. Empty curves.
     n = RemoveEmptyCurves(p, n);
 
-    // 6. Flat Bezier segments become lines.
-    int32_t changedCurves = 0;
-    for (int32_t k = 1; k < n; ++k) {
-        WSketchPoint& q = p[k];
-        if (q.Kind != Curve)
-            continue;
-        const WSketchPoint& prev = p[k - 1];
-        if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
-            IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
-            q.Kind = Line;
-            ++changedCurves;
+    // 6. Flat Bezier segments become lines. A segment reads the point
+    // before it but never its Kind, so ranges are independent.
+    std::atomic<int32_t> changedCurves{0};
+    ForEachRange(n, PointsPerRange, [p, &changedCurves](int64_t from, int64_t to) {
+        int32_t changed = 0;
+        for (int64_t k = std::max<int64_t>(from, 1); k < to; ++k) {
+            WSketchPoint& q = p[k];
+            if (q.Kind != Curve)
+                continue;
+            const WSketchPoint& prev = p[k - 1];
+            if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
+                IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
+                q.Kind = Line;
+                ++changed;
+            }
         }
-    }
+        changedCurves += changed;
+    });
 
     // 7. Repeated points; 8. unnecessary points; 9. duplicate curves.
     n = RemoveRepeatedPoints(p, n);
@@ -300,7 +343,7 @@ bool WSketch::Cleanup()
     if (unnecessary > 0)
         DebugOutput(MString::FromInt(unnecessary) + u" unnecessary points deleted!\n");
     if (changedCurves > 0)
-        DebugOutput(MString::FromInt(changedCurves) + u" unnecessary curves changed into lines\n");
+        DebugOutput(MString::FromInt(changedCurves.load()) + u" unnecessary curves changed into lines\n");
 
     // 11.
     if (PointCount <= 1) {
@@ -345,12 +388,15 @@ void WSketch::CentreAndNormalize(bool centre, bool normalize)
             m = m.Multiply(s);
         }
     }
-    for (int32_t i = 0; i < PointCount; ++i) {
-        WSketchPoint& p = Points[i];
-        p.Position = m.Transform(p.Position);
-        p.HandleIn = m.Transform(p.HandleIn);
-        p.HandleOut = m.Transform(p.HandleOut);
-    }
+    WSketchPoint* points = Points.Data();
+    ForEachRange(PointCount, PointsPerRange, [points, &m](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            WSketchPoint& p = points[i];
+            p.Position = m.Transform(p.Position);
+            p.HandleIn = m.Transform(p.HandleIn);
+            p.HandleOut = m.Transform(p.HandleOut);
+        }
+    });
     RecordEdit();
 }
 

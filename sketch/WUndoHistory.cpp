@@ -51,7 +51,7 @@ bool WUndoHistory::StoreInto(WUndoSnapshot& slot, const WSketch& sketch)
         return false;
     }
     if (n > 0)
-        std::copy(sketch.Points.begin(), sketch.Points.begin() + n, slot.Points.begin());
+        CopyPoints(sketch.Points.Data(), n, slot.Points.Data());
     slot.PointCount = n;
     return true;
 }
