@@ -116,10 +116,18 @@ bool SameCurve(const WSketchPoint* p, const CurveSpan& a, const CurveSpan& b)
     return true;
 }
 
-// Curves are bucketed by length, kinds and the unit cell of their first
-// point. Coinciding positions differ by less than 2^-14, so a match lies in
-// the same cell or a neighbouring one; every candidate is then compared in
-// full, which keeps the result that of comparing every pair.
+// Every curve that can equal another has its length, its kinds and, point
+// by point, coinciding positions, which differ by less than 2^-14 in each
+// coordinate. So curves are found by a key over all of that: the count, the
+// kinds and the cell of every coordinate on a fine grid. A coordinate of one
+// curve can lie in a neighbouring cell of the other's only when it lies near
+// the edge between them; a curve is looked up under every key its near-edge
+// coordinates can give (their own cell or the one across the edge), and is
+// kept under the key of its own cells. Candidates are compared in full, so
+// the result is that of comparing every pair. A curve with many coordinates
+// near edges would need too many keys: it is looked up by the count, the
+// kinds and the unit cell of its first point alone (its neighbours too),
+// under which every kept curve is also kept.
 struct CurveKey
 {
     int32_t count;
@@ -148,18 +156,75 @@ struct CurveKeyHash
     }
 };
 
+// The whole-curve key is a hash already.
+struct SameValue
+{
+    size_t operator()(uint64_t k) const { return size_t(k); }
+};
+
 // Coinciding coordinates differ by less than 2^-14; this margin is four times that.
 constexpr double EdgeMargin = 1.0 / 4096.0;
+constexpr double Limit = 4.0e18;
 
 int64_t Cell(float x)
 {
     if (std::isnan(x))
         return 0;
-    constexpr double limit = 4.0e18;
     // Cells are centred on whole numbers, where grid-snapped points lie, so
     // those need no neighbouring cells.
     double f = std::floor(double(x) + 0.5);
-    return int64_t(std::clamp(f, -limit, limit));
+    return int64_t(std::clamp(f, -Limit, Limit));
+}
+
+// The fine grid of the whole-curve key: 64 cells a unit, centred on the
+// multiples of 1/64 (whole numbers among them).
+constexpr double FineCells = 64.0;
+constexpr double FineMargin = EdgeMargin * FineCells;
+// At most this many coordinates near an edge, 2^8 keys, before the first
+// point's key is used instead.
+constexpr int MaxNearEdges = 8;
+
+struct NearEdge
+{
+    int32_t coordinate;
+    int64_t cell;  // its own cell
+    int64_t other; // the cell across the near edge
+};
+
+// One coordinate's part of the whole-curve key: keys of the same cells in
+// another order differ.
+uint64_t CoordinatePart(int32_t coordinate, int64_t cell)
+{
+    return Mix(uint64_t(cell) * 0x9E3779B97F4A7C15ull + uint64_t(uint32_t(coordinate)));
+}
+
+// The whole-curve key of a curve (its own cells) and its coordinates near
+// an edge; false for a curve with a NaN, which equals no curve.
+bool WholeCurveKey(const WSketchPoint* p, const CurveSpan& c, uint64_t& key, std::vector<NearEdge>& near)
+{
+    near.clear();
+    key = Mix(uint64_t(uint32_t(c.count)) ^ 0xD6E8FEB86659FD93ull);
+    for (int32_t i = 0; i < c.count; ++i) {
+        const WSketchPoint& q = p[c.start + i];
+        key ^= Mix(uint64_t(q.Kind) << 32 ^ uint64_t(uint32_t(i)) ^ 0xA0761D6478BD642Full);
+        const float coordinate[3] = {q.Position.x, q.Position.y, q.Position.z};
+        for (int d = 0; d < 3; ++d) {
+            const float x = coordinate[d];
+            if (std::isnan(x))
+                return false;
+            const double v = double(x) * FineCells + 0.5;
+            const double f = std::floor(v);
+            const double fraction = v - f;
+            const int64_t cell = int64_t(std::clamp(f, -Limit, Limit));
+            const int32_t k = 3 * i + d;
+            key ^= CoordinatePart(k, cell);
+            if (fraction < FineMargin)
+                near.push_back({k, cell, int64_t(std::clamp(f - 1.0, -Limit, Limit))});
+            else if (1.0 - fraction < FineMargin)
+                near.push_back({k, cell, int64_t(std::clamp(f + 1.0, -Limit, Limit))});
+        }
+    }
+    return true;
 }
 
 // Removes every curve that repeats an earlier kept curve; the lines come in
@@ -176,71 +241,94 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
         i = j;
     }
 
-    std::vector<CurveKey> keys(curves.size());
-    for (size_t c = 0; c < curves.size(); ++c) {
-        uint64_t kinds = 0xCBF29CE484222325ull;
-        for (int32_t i = 0; i < curves[c].count; ++i)
-            kinds = (kinds ^ p[curves[c].start + i].Kind) * 0x100000001B3ull;
-        const MPoint3& q = p[curves[c].start].Position;
-        keys[c] = {curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
-    }
-
     // Kept curves per key as a list in curve order: first and last of each
-    // key in the map, the rest chained through nextKept.
+    // key in the map, the rest chained through the next-kept arrays.
     struct KeptList
     {
         int32_t first, last;
     };
-    std::unordered_map<CurveKey, KeptList, CurveKeyHash> kept;
-    kept.reserve(curves.size());
-    std::vector<int32_t> nextKept(curves.size(), -1);
+    std::unordered_map<uint64_t, KeptList, SameValue> wholeKept;
+    std::unordered_map<CurveKey, KeptList, CurveKeyHash> firstKept;
+    wholeKept.reserve(curves.size());
+    firstKept.reserve(curves.size());
+    std::vector<int32_t> nextWhole(curves.size(), -1), nextFirst(curves.size(), -1);
     struct Removal
     {
         int32_t by, curve;
     };
     std::vector<Removal> removals;
     std::vector<bool> removed(curves.size(), false);
+    std::vector<NearEdge> near;
+    constexpr int32_t None = std::numeric_limits<int32_t>::max();
     for (size_t c = 0; c < curves.size(); ++c) {
-        int32_t best = std::numeric_limits<int32_t>::max();
-        // A neighbouring cell can only hold a match when the first point lies
-        // next to that side of its own cell (with a wide margin for rounding).
-        const MPoint3& q = p[curves[c].start].Position;
-        int lo[3], hi[3];
-        const float coordinate[3] = {q.x, q.y, q.z};
-        for (int d = 0; d < 3; ++d) {
-            const double x = double(coordinate[d]) + 0.5;
-            const double f = x - std::floor(x);
-            const bool nearEdge = !(f >= EdgeMargin && 1.0 - f >= EdgeMargin); // NaN: probe all
-            lo[d] = nearEdge ? -1 : 0;
-            hi[d] = nearEdge ? 1 : 0;
-        }
-        CurveKey probe = keys[c];
-        for (int dx = lo[0]; dx <= hi[0]; ++dx)
-            for (int dy = lo[1]; dy <= hi[1]; ++dy)
-                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-                    probe.cell[0] = keys[c].cell[0] + dx;
-                    probe.cell[1] = keys[c].cell[1] + dy;
-                    probe.cell[2] = keys[c].cell[2] + dz;
-                    auto it = kept.find(probe);
-                    if (it == kept.end())
-                        continue;
-                    for (int32_t k = it->second.first; k >= 0 && k < best; k = nextKept[size_t(k)]) {
-                        if (SameCurve(p, curves[size_t(k)], curves[c])) {
-                            best = k;
-                            break;
-                        }
-                    }
+        int32_t best = None;
+        // The earliest kept curve of a list that equals curve c.
+        auto search = [&](const KeptList& list, const std::vector<int32_t>& next) {
+            for (int32_t k = list.first; k >= 0 && k < best; k = next[size_t(k)]) {
+                if (SameCurve(p, curves[size_t(k)], curves[c])) {
+                    best = k;
+                    break;
                 }
-        if (best != std::numeric_limits<int32_t>::max()) {
+            }
+        };
+        uint64_t kinds = 0xCBF29CE484222325ull;
+        for (int32_t i = 0; i < curves[c].count; ++i)
+            kinds = (kinds ^ p[curves[c].start + i].Kind) * 0x100000001B3ull;
+        const MPoint3& q = p[curves[c].start].Position;
+        const CurveKey first{curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
+        uint64_t whole = 0;
+        const bool comparable = WholeCurveKey(p, curves[c], whole, near);
+        if (comparable && int(near.size()) <= MaxNearEdges) {
+            for (uint32_t mask = 0; mask < (1u << near.size()); ++mask) {
+                uint64_t key = whole;
+                for (size_t e = 0; e < near.size(); ++e)
+                    if (mask & (1u << e))
+                        key ^= CoordinatePart(near[e].coordinate, near[e].cell) ^
+                               CoordinatePart(near[e].coordinate, near[e].other);
+                auto it = wholeKept.find(key);
+                if (it != wholeKept.end())
+                    search(it->second, nextWhole);
+            }
+        } else if (comparable) {
+            // A neighbouring cell can only hold a match when the first point
+            // lies next to that side of its own cell (with a wide margin for
+            // rounding).
+            int lo[3], hi[3];
+            const float coordinate[3] = {q.x, q.y, q.z};
+            for (int d = 0; d < 3; ++d) {
+                const double x = double(coordinate[d]) + 0.5;
+                const double f = x - std::floor(x);
+                const bool nearEdge = !(f >= EdgeMargin && 1.0 - f >= EdgeMargin);
+                lo[d] = nearEdge ? -1 : 0;
+                hi[d] = nearEdge ? 1 : 0;
+            }
+            CurveKey probe = first;
+            for (int dx = lo[0]; dx <= hi[0]; ++dx)
+                for (int dy = lo[1]; dy <= hi[1]; ++dy)
+                    for (int dz = lo[2]; dz <= hi[2]; ++dz) {
+                        probe.cell[0] = first.cell[0] + dx;
+                        probe.cell[1] = first.cell[1] + dy;
+                        probe.cell[2] = first.cell[2] + dz;
+                        auto it = firstKept.find(probe);
+                        if (it != firstKept.end())
+                            search(it->second, nextFirst);
+                    }
+        }
+        if (best != None) {
             removed[c] = true;
             removals.push_back({best, int32_t(c)});
-        } else {
-            auto [it, added] = kept.try_emplace(keys[c], KeptList{int32_t(c), int32_t(c)});
+            continue;
+        }
+        auto keep = [c](auto& kept, std::vector<int32_t>& next, const auto& key) {
+            auto [it, added] = kept.try_emplace(key, KeptList{int32_t(c), int32_t(c)});
             if (!added) {
-                nextKept[size_t(it->second.last)] = int32_t(c);
+                next[size_t(it->second.last)] = int32_t(c);
                 it->second.last = int32_t(c);
             }
-        }
+        };
+        keep(firstKept, nextFirst, first);
+        if (comparable)
+            keep(wholeKept, nextWhole, whole);
     }
     if (removals.empty())
         return n;
