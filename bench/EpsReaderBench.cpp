@@ -5,6 +5,8 @@
 //
 //   bench_EpsReaderBench                      generates a 50 MB file in /tmp
 //   bench_EpsReaderBench --make-eps PATH [MB] writes the file and stops
+//   bench_EpsReaderBench --make-short-lines PATH [MB]   the same with a file
+//                                             of alternating short lines
 //   QX_BENCH_EPS=PATH bench_EpsReaderBench    reads that file instead
 //
 // bench/eps-vs-gs times the same file against Ghostscript.
@@ -129,11 +131,12 @@ BENCHMARK(BM_ReadEpsPathThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--make-eps") == 0) {
+    const bool shortLines = argc >= 3 && std::strcmp(argv[1], "--make-short-lines") == 0;
+    if (argc >= 3 && (shortLines || std::strcmp(argv[1], "--make-eps") == 0)) {
         size_t mb = 50;
         if (argc >= 4)
             std::from_chars(argv[3], argv[3] + std::strlen(argv[3]), mb);
-        return MakeEps(argv[2], mb ? mb : 50) ? 0 : 1;
+        return (shortLines ? MakeShortLinesEps : MakeEps)(argv[2], mb ? mb : 50) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
