@@ -28,8 +28,13 @@ void ForEachRange(int64_t count, int64_t minRange, Work&& work)
 {
     if (count <= 0)
         return;
+    // One range: no thread, nor the question how many cores there are.
+    if (minRange <= 0 || count < 2 * minRange) {
+        work(int64_t(0), count);
+        return;
+    }
     const int most = std::clamp(std::min(int(std::thread::hardware_concurrency()), MParallel::MaxRanges.load()), 1, 8);
-    const int64_t byCount = minRange > 0 ? count / minRange : 1;
+    const int64_t byCount = count / minRange;
     const int ranges = int(std::clamp<int64_t>(byCount, 1, most));
     if (ranges == 1) {
         work(int64_t(0), count);

@@ -176,13 +176,15 @@ private:
             T* items = static_cast<T*>(p);
             const size_t bytes = size_t(n) * sizeof(T);
             MMemory::AdviseLargePages(p, bytes);
+            constexpr int64_t ItemsPerRange = int64_t((4 << 20) / sizeof(T)) + 1;
             if constexpr (std::is_trivially_default_constructible_v<T>) {
+                std::uninitialized_default_construct_n(items, size_t(n));
+            } else if (n < 2 * ItemsPerRange) {
                 std::uninitialized_default_construct_n(items, size_t(n));
             } else {
                 // Constructing touches every page for the first time, which
                 // for a large array costs more than the writes themselves:
                 // it is done in ranges on a few threads.
-                constexpr int64_t ItemsPerRange = int64_t((4 << 20) / sizeof(T)) + 1;
                 MMemory::InRanges(n, ItemsPerRange, items, [](void* block, int64_t from, int64_t to) {
                     T* first = static_cast<T*>(block);
                     std::uninitialized_default_construct(first + from, first + to);
