@@ -229,6 +229,13 @@ bool WholeCurveKey(const WSketchPoint* p, const CurveSpan& c, uint64_t& key, std
 
 // Removes every curve that repeats an earlier kept curve; the lines come in
 // the order of the earlier curve, then of the copy.
+//
+// Every kept curve is kept under its first-point key. Only where a curve
+// finds kept curves there (in its own first cell or the neighbours it may
+// match in) can it have an equal, and only then are whole-curve keys made:
+// for the kept curves of those first-point keys (once per key; later curves
+// kept there get theirs as they are kept) and for the curve itself. A sketch
+// of curves that start in different places so costs one key a curve.
 int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
 {
     std::vector<CurveSpan> curves;
@@ -241,17 +248,20 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
         i = j;
     }
 
-    // Kept curves per key as a list in curve order: first and last of each
-    // key in the map, the rest chained through the next-kept arrays.
-    struct KeptList
+    // Kept curves of a first-point key, in curve order, chained through
+    // nextFirst; whether they are also kept under their whole-curve keys.
+    struct FirstList
     {
         int32_t first, last;
+        bool whole;
     };
-    std::unordered_map<uint64_t, KeptList, SameValue> wholeKept;
-    std::unordered_map<CurveKey, KeptList, CurveKeyHash> firstKept;
-    wholeKept.reserve(curves.size());
+    std::unordered_map<CurveKey, FirstList, CurveKeyHash> firstKept;
     firstKept.reserve(curves.size());
-    std::vector<int32_t> nextWhole(curves.size(), -1), nextFirst(curves.size(), -1);
+    std::vector<int32_t> nextFirst(curves.size(), -1);
+    // Kept curves of a whole-curve key, in no particular order, chained
+    // through nextWhole.
+    std::unordered_map<uint64_t, int32_t, SameValue> wholeKept;
+    std::vector<int32_t> nextWhole(curves.size(), -1);
     struct Removal
     {
         int32_t by, curve;
@@ -259,76 +269,99 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
     std::vector<Removal> removals;
     std::vector<bool> removed(curves.size(), false);
     std::vector<NearEdge> near;
+    std::vector<FirstList*> found;
     constexpr int32_t None = std::numeric_limits<int32_t>::max();
+    auto keepWhole = [&](int32_t k) {
+        uint64_t key = 0;
+        if (!WholeCurveKey(p, curves[size_t(k)], key, near))
+            return; // a curve with a NaN equals no curve
+        auto [it, added] = wholeKept.try_emplace(key, k);
+        if (!added) {
+            nextWhole[size_t(k)] = it->second;
+            it->second = k;
+        }
+    };
     for (size_t c = 0; c < curves.size(); ++c) {
-        int32_t best = None;
-        // The earliest kept curve of a list that equals curve c.
-        auto search = [&](const KeptList& list, const std::vector<int32_t>& next) {
-            for (int32_t k = list.first; k >= 0 && k < best; k = next[size_t(k)]) {
-                if (SameCurve(p, curves[size_t(k)], curves[c])) {
-                    best = k;
-                    break;
-                }
-            }
-        };
         uint64_t kinds = 0xCBF29CE484222325ull;
         for (int32_t i = 0; i < curves[c].count; ++i)
             kinds = (kinds ^ p[curves[c].start + i].Kind) * 0x100000001B3ull;
         const MPoint3& q = p[curves[c].start].Position;
         const CurveKey first{curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
-        uint64_t whole = 0;
-        const bool comparable = WholeCurveKey(p, curves[c], whole, near);
-        if (comparable && int(near.size()) <= MaxNearEdges) {
-            for (uint32_t mask = 0; mask < (1u << near.size()); ++mask) {
-                uint64_t key = whole;
-                for (size_t e = 0; e < near.size(); ++e)
-                    if (mask & (1u << e))
-                        key ^= CoordinatePart(near[e].coordinate, near[e].cell) ^
-                               CoordinatePart(near[e].coordinate, near[e].other);
-                auto it = wholeKept.find(key);
-                if (it != wholeKept.end())
-                    search(it->second, nextWhole);
-            }
-        } else if (comparable) {
-            // A neighbouring cell can only hold a match when the first point
-            // lies next to that side of its own cell (with a wide margin for
-            // rounding).
-            int lo[3], hi[3];
-            const float coordinate[3] = {q.x, q.y, q.z};
-            for (int d = 0; d < 3; ++d) {
-                const double x = double(coordinate[d]) + 0.5;
-                const double f = x - std::floor(x);
-                const bool nearEdge = !(f >= EdgeMargin && 1.0 - f >= EdgeMargin);
-                lo[d] = nearEdge ? -1 : 0;
-                hi[d] = nearEdge ? 1 : 0;
-            }
-            CurveKey probe = first;
-            for (int dx = lo[0]; dx <= hi[0]; ++dx)
-                for (int dy = lo[1]; dy <= hi[1]; ++dy)
-                    for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-                        probe.cell[0] = first.cell[0] + dx;
-                        probe.cell[1] = first.cell[1] + dy;
-                        probe.cell[2] = first.cell[2] + dz;
-                        auto it = firstKept.find(probe);
-                        if (it != firstKept.end())
-                            search(it->second, nextFirst);
+
+        // A neighbouring cell can only hold a match when the first point
+        // lies next to that side of its own cell (with a wide margin for
+        // rounding).
+        found.clear();
+        int lo[3], hi[3];
+        const float coordinate[3] = {q.x, q.y, q.z};
+        for (int d = 0; d < 3; ++d) {
+            const double x = double(coordinate[d]) + 0.5;
+            const double f = x - std::floor(x);
+            const bool nearEdge = !(f >= EdgeMargin && 1.0 - f >= EdgeMargin); // NaN: probe all
+            lo[d] = nearEdge ? -1 : 0;
+            hi[d] = nearEdge ? 1 : 0;
+        }
+        CurveKey probe = first;
+        for (int dx = lo[0]; dx <= hi[0]; ++dx)
+            for (int dy = lo[1]; dy <= hi[1]; ++dy)
+                for (int dz = lo[2]; dz <= hi[2]; ++dz) {
+                    probe.cell[0] = first.cell[0] + dx;
+                    probe.cell[1] = first.cell[1] + dy;
+                    probe.cell[2] = first.cell[2] + dz;
+                    auto it = firstKept.find(probe);
+                    if (it != firstKept.end())
+                        found.push_back(&it->second);
+                }
+
+        int32_t best = None;
+        if (!found.empty()) {
+            uint64_t whole = 0;
+            const bool comparable = WholeCurveKey(p, curves[c], whole, near);
+            if (comparable && int(near.size()) <= MaxNearEdges) {
+                for (FirstList* list : found) {
+                    if (list->whole)
+                        continue;
+                    list->whole = true;
+                    const std::vector<NearEdge> ownNear = near;
+                    for (int32_t k = list->first; k >= 0; k = nextFirst[size_t(k)])
+                        keepWhole(k);
+                    near = ownNear;
+                }
+                for (uint32_t mask = 0; mask < (1u << near.size()); ++mask) {
+                    uint64_t key = whole;
+                    for (size_t e = 0; e < near.size(); ++e)
+                        if (mask & (1u << e))
+                            key ^= CoordinatePart(near[e].coordinate, near[e].cell) ^
+                                   CoordinatePart(near[e].coordinate, near[e].other);
+                    auto it = wholeKept.find(key);
+                    if (it == wholeKept.end())
+                        continue;
+                    for (int32_t k = it->second; k >= 0; k = nextWhole[size_t(k)])
+                        if (k < best && SameCurve(p, curves[size_t(k)], curves[c]))
+                            best = k;
+                }
+            } else if (comparable) {
+                for (FirstList* list : found)
+                    for (int32_t k = list->first; k >= 0 && k < best; k = nextFirst[size_t(k)]) {
+                        if (SameCurve(p, curves[size_t(k)], curves[c])) {
+                            best = k;
+                            break;
+                        }
                     }
+            }
         }
         if (best != None) {
             removed[c] = true;
             removals.push_back({best, int32_t(c)});
             continue;
         }
-        auto keep = [c](auto& kept, std::vector<int32_t>& next, const auto& key) {
-            auto [it, added] = kept.try_emplace(key, KeptList{int32_t(c), int32_t(c)});
-            if (!added) {
-                next[size_t(it->second.last)] = int32_t(c);
-                it->second.last = int32_t(c);
-            }
-        };
-        keep(firstKept, nextFirst, first);
-        if (comparable)
-            keep(wholeKept, nextWhole, whole);
+        auto [it, added] = firstKept.try_emplace(first, FirstList{int32_t(c), int32_t(c), false});
+        if (!added) {
+            nextFirst[size_t(it->second.last)] = int32_t(c);
+            it->second.last = int32_t(c);
+            if (it->second.whole)
+                keepWhole(int32_t(c));
+        }
     }
     if (removals.empty())
         return n;
