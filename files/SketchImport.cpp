@@ -293,17 +293,20 @@ namespace {
 // Below this many points a pass over the sketch runs on one thread.
 constexpr int64_t PointsPerRange = 50000;
 
+void TamePoint(WSketchPoint& p)
+{
+    p.Position = Tamed(p.Position);
+    p.HandleIn = Tamed(p.HandleIn);
+    p.HandleOut = Tamed(p.HandleOut);
+    p.Roll = Tamed(p.Roll);
+}
+
 void TameSketch(WSketch& sketch)
 {
     WSketchPoint* points = sketch.Points.Data();
     ForEachRange(sketch.PointCount, PointsPerRange, [points](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i) {
-            WSketchPoint& p = points[i];
-            p.Position = Tamed(p.Position);
-            p.HandleIn = Tamed(p.HandleIn);
-            p.HandleOut = Tamed(p.HandleOut);
-            p.Roll = Tamed(p.Roll);
-        }
+        for (int64_t i = from; i < to; ++i)
+            TamePoint(points[i]);
     });
 }
 
@@ -311,27 +314,37 @@ void TameSketch(WSketch& sketch)
 
 bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 {
-    TameSketch(sketch);
-    // A Move point's in-handle, then every point's Align from its own two
-    // handles. Only Move points' in-handles are written, from other points
-    // of their own curve, which are never Move points: one pass in ranges
-    // gives what two passes in order give.
-    ForEachRange(sketch.PointCount, PointsPerRange, [&sketch](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i) {
-            WSketchPoint& p = sketch.Points[int32_t(i)];
-            if (p.Kind == Move) {
-                const int32_t twin = sketch.ClosingTwin(int32_t(i));
-                if (twin >= 0)
-                    p.HandleIn = sketch.Points[twin].HandleIn;
-                else
-                    p.HandleIn = Mirrored(p.Position, p.HandleOut);
+    // Taming, a Move point's in-handle, then every point's Align from its
+    // own two handles, curve by curve while the curve is in the cache. A
+    // Move point's in-handle comes from its own curve, tamed by then; only
+    // Move points' in-handles are written, from points that are never Move
+    // points: curve by curve, in ranges, gives what three passes in order
+    // give.
+    WSketchPoint* points = sketch.Points.Data();
+    ForEachCurveRange(points, sketch.PointCount, PointsPerRange, [&sketch, points](int64_t from, int64_t to) {
+        for (int64_t start = from; start < to;) {
+            int64_t end = start + 1;
+            while (end < to && points[end].Kind != Move)
+                ++end;
+            for (int64_t i = start; i < end; ++i)
+                TamePoint(points[i]);
+            for (int64_t i = start; i < end; ++i) {
+                WSketchPoint& p = points[i];
+                if (p.Kind == Move) {
+                    const int32_t twin = sketch.ClosingTwin(int32_t(i));
+                    if (twin >= 0)
+                        p.HandleIn = points[twin].HandleIn;
+                    else
+                        p.HandleIn = Mirrored(p.Position, p.HandleOut);
+                }
+                MPoint3 a = p.HandleOut - p.Position;
+                MPoint3 b = p.Position - p.HandleIn;
+                Normalise3(a);
+                Normalise3(b);
+                const float dot = Dot3(a, b);
+                p.Align = double(dot) > 0.9 ? 1 : 0;
             }
-            MPoint3 a = p.HandleOut - p.Position;
-            MPoint3 b = p.Position - p.HandleIn;
-            Normalise3(a);
-            Normalise3(b);
-            const float dot = Dot3(a, b);
-            p.Align = double(dot) > 0.9 ? 1 : 0;
+            start = end;
         }
     });
     sketch.CentreAndNormalize(centre, normalize);

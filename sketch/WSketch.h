@@ -3,6 +3,7 @@
 // point and is closed when its last point coincides with its first. The
 // selection, the modified flag, the undo history and the ghost copy live here.
 
+#include "common/MParallel.h"
 #include "common/MVector.h"
 #include "sketch/WSketchPoint.h"
 #include "sketch/WUndoHistory.h"
@@ -127,6 +128,24 @@ float PathLength(const WSketchPoint* points, int32_t n);
 
 // Copies n points (which must not overlap), a large sketch on a few threads.
 void CopyPoints(const WSketchPoint* from, int32_t n, WSketchPoint* to);
+// Runs work(from, to) over ranges of whole curves of the n points, as
+// ForEachRange does over points: each range's ends move on to the next Move
+// point (the first range starts at 0).
+template <typename Work>
+void ForEachCurveRange(const WSketchPoint* p, int32_t n, int64_t minRange, Work&& work)
+{
+    ForEachRange(n, minRange, [p, n, &work](int64_t from, int64_t to) {
+        auto curveStart = [p, n](int64_t i) {
+            while (i > 0 && i < n && p[i].Kind != Move)
+                ++i;
+            return i;
+        };
+        const int64_t a = curveStart(from), b = curveStart(to);
+        if (a < b)
+            work(a, b);
+    });
+}
+
 // Grows a point array to exactly capacity slots, keeping its content; on
 // failure the array is left as it was (MVector has written its line).
 bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity);

@@ -21,23 +21,6 @@ constexpr int64_t PointsPerRange = 50000;
 
 bool IsLine(const WSketchPoint& p) { return p.Kind == Line; }
 
-// Runs work(from, to) over ranges of whole curves, as ForEachRange does over
-// points: each range's ends move on to the next Move point.
-template <typename Work>
-void ForEachCurveRange(const WSketchPoint* p, int32_t n, Work&& work)
-{
-    ForEachRange(n, PointsPerRange, [p, n, &work](int64_t from, int64_t to) {
-        auto curveStart = [p, n](int64_t i) {
-            while (i > 0 && i < n && p[i].Kind != Move)
-                ++i;
-            return i;
-        };
-        const int64_t a = curveStart(from), b = curveStart(to);
-        if (a < b)
-            work(a, b);
-    });
-}
-
 // Keeps point r as point w of a pass that removes points in place. Until the
 // first removal the two are one: a sketch with nothing to remove is then
 // read, not written.
@@ -413,7 +396,7 @@ bool WSketch::Cleanup()
 
     // 3. Closing twins share the first point's data. A curve's twins are
     // its own two ends, so ranges of whole curves are independent.
-    ForEachCurveRange(p, n, [this, p](int64_t from, int64_t to) {
+    ForEachCurveRange(p, n, PointsPerRange, [this, p](int64_t from, int64_t to) {
         for (int32_t i = int32_t(from); i < int32_t(to); ++i) {
             int32_t t = ClosingTwin(i);
             if (t >= 0 && t != i)
