@@ -1,13 +1,22 @@
 // ReadEpsPath on a large sketch file: stroked curves of lines and cubics in
-// the 2D form our own writer makes, which Ghostscript can run as well.
+// the 2D form our own writer makes, which Ghostscript can run as well; and
+// the whole Open of that file (LoadSketchFile: read, import, clean-up,
+// sizing, the first undo snapshot) into a fresh sketch.
 //
 //   bench_EpsReaderBench                      generates a 50 MB file in /tmp
 //   bench_EpsReaderBench --make-eps PATH [MB] writes the file and stops
+//   bench_EpsReaderBench --make-short-lines PATH [MB]   the same with a file
+//                                             of alternating short lines
 //   QX_BENCH_EPS=PATH bench_EpsReaderBench    reads that file instead
 //
 // bench/eps-vs-gs times the same file against Ghostscript.
 
+#include "bench/BenchEps.h"
 #include "files/EpsReader.h"
+#include "files/SketchImport.h"
+#include "sketch/WSettings.h"
+#include "sketch/WSketch.h"
+#include "sketch/WUndoHistory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,59 +31,6 @@
 #include <vector>
 
 namespace {
-
-void AppendNumber(std::string& out, float v)
-{
-    char text[32];
-    auto r = std::to_chars(text, text + sizeof(text), v, std::chars_format::fixed, 3);
-    out.append(text, r.ptr);
-    out.push_back(' ');
-}
-
-// A file in the writer's layout: header, curves of 100 points ended by a
-// stroke, trailer. Numbers are deterministic so runs compare.
-bool MakeEps(const std::string& path, size_t megabytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    const size_t target = megabytes * 1024 * 1024;
-    std::string out = "%!PS-Adobe-3.0 EPSF-3.0\r\n%%Creator: Tamberlind Software Quandorexis\r\n"
-                      "%%Glimmerquay Centre Y\r\n%%Glimmerquay Scale Y\r\n"
-                      "%%Glimmerquay MaxLinesPerCurve 100\r\n%%LanguageLevel: 2\r\n"
-                      "%%BoundingBox: -10 -10 1010 1010\r\n%%Pages: 1\r\n%%EndComments\r\n"
-                      "%%Page: 1 1\r\ngsave\r\n1 1 scale\r\n";
-    size_t written = 0;
-    uint32_t seed = 12345;
-    auto next = [&seed]() {
-        seed = seed * 214013u + 2531011u;
-        return float((seed >> 16) & 0x7FFF) / 32.767f;
-    };
-    while (written + out.size() < target) {
-        for (int p = 0; p < 100; ++p) {
-            float x = next(), y = next();
-            AppendNumber(out, x), AppendNumber(out, y);
-            if (p == 0) {
-                out += "moveto\r\n";
-            } else if (p % 3 == 0) {
-                out += "lineto\r\n";
-            } else {
-                for (int k = 0; k < 2; ++k)
-                    AppendNumber(out, next()), AppendNumber(out, next());
-                out += "curveto\r\n";
-            }
-        }
-        out += "0 setgray\r\n2 setlinewidth stroke\r\n";
-        if (out.size() > (1 << 20)) {
-            f << out;
-            written += out.size();
-            out.clear();
-        }
-    }
-    out += "grestore\r\n%%EOF\r\n";
-    f << out;
-    return bool(f);
-}
 
 std::string BenchFile()
 {
@@ -113,6 +69,35 @@ void BM_ReadEpsPath(benchmark::State& state)
 }
 BENCHMARK(BM_ReadEpsPath)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// What the Open command does with the file, as a user meets it: a sketch
+// and history fresh from start-up (no arrays already grown by a previous
+// open). Taking them down again is not timed.
+void BM_OpenSketch(benchmark::State& state)
+{
+    std::string path = BenchFile();
+    if (path.empty()) {
+        state.SkipWithError("cannot write the benchmark file");
+        return;
+    }
+    const MString p = MString::FromUtf8(path);
+    WSettings settings;
+    int32_t points = 0;
+    for (auto _ : state) {
+        auto sketch = std::make_unique<WSketch>();
+        auto history = std::make_unique<WUndoHistory>();
+        sketch->StartUndoHistory(history.get());
+        if (!LoadSketchFile(*sketch, p))
+            state.SkipWithError("cannot open the benchmark file");
+        points = sketch->PointCount;
+        state.PauseTiming();
+        sketch.reset();
+        history.reset();
+        state.ResumeTiming();
+    }
+    state.counters["points"] = points;
+}
+BENCHMARK(BM_OpenSketch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 // The floor in process: the file's bytes read into memory, nothing more.
 void BM_ReadBytes(benchmark::State& state)
 {
@@ -146,11 +131,12 @@ BENCHMARK(BM_ReadEpsPathThreads)->Unit(benchmark::kMillisecond)->Iterations(5)->
 
 int main(int argc, char** argv)
 {
-    if (argc >= 3 && std::strcmp(argv[1], "--make-eps") == 0) {
+    const bool shortLines = argc >= 3 && std::strcmp(argv[1], "--make-short-lines") == 0;
+    if (argc >= 3 && (shortLines || std::strcmp(argv[1], "--make-eps") == 0)) {
         size_t mb = 50;
         if (argc >= 4)
             std::from_chars(argv[3], argv[3] + std::strlen(argv[3]), mb);
-        return MakeEps(argv[2], mb ? mb : 50) ? 0 : 1;
+        return (shortLines ? MakeShortLinesEps : MakeEps)(argv[2], mb ? mb : 50) ? 0 : 1;
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

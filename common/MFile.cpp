@@ -1,11 +1,13 @@
 #include "common/MFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +127,8 @@ void MFile::OpenForReading(const std::string& path, bool preload)
         ok_ = false;
         return;
     }
+    seekable_ = lseek(handle_, 0, SEEK_CUR) == 0;
+    fileAt_ = 0;
     if (!preload)
         return;
     size_ = GetSize();
@@ -142,6 +146,7 @@ void MFile::OpenForReading(const std::string& path, bool preload)
         // Not an error: the stream goes on from the file, at its start.
         buffer_.SetSize(0);
         lseek(handle_, 0, SEEK_SET);
+        fileAt_ = 0;
     }
 }
 
@@ -204,6 +209,8 @@ bool MFile::Close()
         handle_ = -1;
         inMemory_ = false;
         buffer_.SetSize(0);
+        ahead_.reset();
+        DropReadAhead();
         ok_ = false;
         return was;
     }
@@ -249,7 +256,40 @@ bool MFile::Read(void* p, int32_t n)
         position_ += n;
         return true;
     }
-    return ReadAll(handle_, static_cast<unsigned char*>(p), n) == n;
+    return ReadFromFile(static_cast<unsigned char*>(p), n);
+}
+
+// Hands out read-ahead bytes first; what is left comes straight into p when
+// it is large, else through a fresh read-ahead. A read that meets the end
+// hands out every byte there was, as a short read of the file does.
+bool MFile::ReadFromFile(unsigned char* p, int32_t n)
+{
+    const int32_t held = std::min(n, aheadEnd_ - aheadAt_);
+    if (held > 0) {
+        std::memcpy(p, ahead_.get() + aheadAt_, size_t(held));
+        aheadAt_ += held;
+        if (held == n)
+            return true;
+        p += held;
+        n -= held;
+    }
+    DropReadAhead();
+    // A pipe is read as asked: reading ahead would wait for bytes the other
+    // end has not written yet.
+    if (seekable_ && n < ReadAheadBytes && !ahead_)
+        ahead_.reset(new (std::nothrow) unsigned char[size_t(ReadAheadBytes)]);
+    if (!seekable_ || n >= ReadAheadBytes || !ahead_) {
+        const int64_t got = ReadAll(handle_, p, n);
+        fileAt_ += got;
+        return got == n;
+    }
+    const int64_t got = ReadAll(handle_, ahead_.get(), ReadAheadBytes);
+    fileAt_ += got;
+    aheadEnd_ = int32_t(got);
+    const int32_t taken = std::min(n, aheadEnd_);
+    std::memcpy(p, ahead_.get(), size_t(taken));
+    aheadAt_ = taken;
+    return taken == n;
 }
 
 bool MFile::Write(const void* p, int32_t n)
@@ -269,8 +309,14 @@ int64_t MFile::Tell()
         return 0;
     if (inMemory_)
         return position_;
-    off_t at = lseek(handle_, 0, SEEK_CUR);
-    return at < 0 ? 0 : int64_t(at);
+    if (write_) {
+        off_t at = lseek(handle_, 0, SEEK_CUR);
+        return at < 0 ? 0 : int64_t(at);
+    }
+    // Where the handle would stand without the read-ahead (a pipe tells 0).
+    if (!seekable_)
+        return 0;
+    return fileAt_ - (aheadEnd_ - aheadAt_);
 }
 
 bool MFile::Seek(int64_t pos)
@@ -283,7 +329,17 @@ bool MFile::Seek(int64_t pos)
         position_ = int32_t(pos);
         return true;
     }
-    return lseek(handle_, off_t(pos), SEEK_SET) == off_t(pos);
+    // Within the read-ahead (a step back over a lone CR's next byte), the
+    // bytes are handed out again.
+    if (seekable_ && pos >= fileAt_ - aheadEnd_ && pos <= fileAt_) {
+        aheadAt_ = int32_t(pos - (fileAt_ - aheadEnd_));
+        return true;
+    }
+    if (lseek(handle_, off_t(pos), SEEK_SET) != off_t(pos))
+        return false;
+    DropReadAhead();
+    fileAt_ = pos;
+    return true;
 }
 
 int64_t MFile::GetSize()

@@ -3,6 +3,11 @@
 //
 // Reading works on the file itself, or on a copy of the whole file loaded
 // when the stream is opened (preload), after which the file is already closed.
+// From a file itself, small reads come out of a read-ahead buffer (64 KB)
+// instead of one system call each (the text file reads a byte at a time);
+// Tell, Seek and short reads at the end behave as on the file: positions
+// are those of the bytes handed out, not of the read-ahead. A pipe is read
+// as asked, without read-ahead.
 //
 // Writing never touches the target until the whole file is written: the bytes
 // go to a temporary file in the target's folder, and Close() renames it over
@@ -18,6 +23,7 @@
 #include "common/MVector.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class MFile
@@ -60,8 +66,12 @@ public:
     MVector<unsigned char>& Buffer() { return buffer_; }
 
 private:
+    static constexpr int32_t ReadAheadBytes = 64 << 10;
+
     void OpenForReading(const std::string& path, bool preload);
     void OpenForWriting(const std::string& path);
+    bool ReadFromFile(unsigned char* p, int32_t n);
+    void DropReadAhead() { aheadAt_ = aheadEnd_ = 0; }
 
     bool ok_ = true;
     int handle_ = -1;
@@ -74,4 +84,13 @@ private:
     std::string target_;    // writing: the name the file gets on Close
     std::string temporary_; // writing: the file the bytes go to meanwhile
     bool direct_ = false;   // writing into a device or pipe, which cannot be replaced
+    // Reading from the file: bytes [aheadAt_, aheadEnd_) of ahead_ are read
+    // from the file but not yet handed out; fileAt_ is where the handle
+    // stands (the end of the read-ahead). A stream that cannot seek (a pipe)
+    // keeps telling position 0, as the handle does.
+    std::unique_ptr<unsigned char[]> ahead_;
+    int32_t aheadAt_ = 0;
+    int32_t aheadEnd_ = 0;
+    int64_t fileAt_ = 0;
+    bool seekable_ = false;
 };

@@ -54,19 +54,6 @@ void Normalise2(MPoint2& p)
     p.y *= inv;
 }
 
-void Normalise3(MPoint3& p)
-{
-    const float s = p.x * p.x + p.y * p.y + p.z * p.z;
-    if (s == 0.0f || s == 1.0f)
-        return;
-    const float len = std::sqrt(s);
-    if (len == 0.0f || len == 1.0f)
-        return;
-    const float inv = 1.0f / len;
-    p.x *= inv;
-    p.y *= inv;
-    p.z *= inv;
-}
 
 void SnapToGrid3(MPoint3& p, int32_t step)
 {

@@ -64,7 +64,20 @@ inline float Length3(const MPoint3& a)
 // Scales the vector to length 1 in place; the zero vector and unit vectors
 // are left exactly as they are.
 void Normalise2(MPoint2& p);
-void Normalise3(MPoint3& p);
+// Inline: the sketch's frames normalise six vectors a point.
+inline void Normalise3(MPoint3& p)
+{
+    const float s = p.x * p.x + p.y * p.y + p.z * p.z;
+    if (s == 0.0f || s == 1.0f)
+        return;
+    const float len = std::sqrt(s);
+    if (len == 0.0f || len == 1.0f)
+        return;
+    const float inv = 1.0f / len;
+    p.x *= inv;
+    p.y *= inv;
+    p.z *= inv;
+}
 // Each coordinate to the nearest multiple of step (halves away from zero);
 // nothing for a step below 1.
 void SnapToGrid3(MPoint3& p, int32_t step);

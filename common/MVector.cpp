@@ -1,5 +1,6 @@
 #include "common/MVector.h"
 
+#include "common/MParallel.h"
 #include "common/Platform.h"
 
 #include <atomic>
@@ -68,6 +69,11 @@ void MMemory::Prefault(void* p, size_t bytes)
     (void)p;
     (void)bytes;
 #endif
+}
+
+void MMemory::InRanges(int64_t count, int64_t minRange, void* block, void (*work)(void*, int64_t, int64_t))
+{
+    ForEachRange(count, minRange, [block, work](int64_t from, int64_t to) { work(block, from, to); });
 }
 
 unsigned char* MGetMemory(uint64_t bytes)

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -30,6 +32,9 @@ void AdviseLargePages(void* p, size_t bytes);
 // does not stop for page faults. Leaves the contents alone; safe while
 // other threads use the block. Does nothing where it is not supported.
 void Prefault(void* p, size_t bytes);
+// Runs work(block, from, to) over [0, count) in ranges of at least minRange
+// on a few threads (ForEachRange, common/MParallel.h), joined on return.
+void InRanges(int64_t count, int64_t minRange, void* block, void (*work)(void* block, int64_t from, int64_t to));
 } // namespace MMemory
 
 // A type whose default value is all zero bytes may say so. Its arrays then
@@ -158,15 +163,41 @@ private:
                 throw std::bad_alloc();
             MMemory::AdviseLargePages(p, size_t(n) * sizeof(T));
             return static_cast<T*>(p);
-        } else {
+        } else if constexpr (std::is_trivially_destructible_v<T>) {
             // Class types get their own default construction (WSketchPoint's
-            // Align 1, MColour's opaque black); plain numbers stay uninitialised.
+            // Align 1, MColour's opaque black); plain numbers stay uninitialised,
+            // as new T[n] leaves them. The block is advised for large pages
+            // before anything touches it: a large sketch's array then costs a
+            // few dozen page faults instead of one per 4 KB.
+            static_assert(alignof(T) <= alignof(std::max_align_t));
+            void* p = std::malloc(size_t(n) * sizeof(T));
+            if (!p)
+                throw std::bad_alloc();
+            T* items = static_cast<T*>(p);
+            const size_t bytes = size_t(n) * sizeof(T);
+            MMemory::AdviseLargePages(p, bytes);
+            constexpr int64_t ItemsPerRange = int64_t((4 << 20) / sizeof(T)) + 1;
+            if constexpr (std::is_trivially_default_constructible_v<T>) {
+                std::uninitialized_default_construct_n(items, size_t(n));
+            } else if (n < 2 * ItemsPerRange) {
+                std::uninitialized_default_construct_n(items, size_t(n));
+            } else {
+                // Constructing touches every page for the first time, which
+                // for a large array costs more than the writes themselves:
+                // it is done in ranges on a few threads.
+                MMemory::InRanges(n, ItemsPerRange, items, [](void* block, int64_t from, int64_t to) {
+                    T* first = static_cast<T*>(block);
+                    std::uninitialized_default_construct(first + from, first + to);
+                });
+            }
+            return items;
+        } else {
             return new T[size_t(n)];
         }
     }
     static void Release(T* p)
     {
-        if constexpr (MZeroDefault<T>)
+        if constexpr (MZeroDefault<T> || std::is_trivially_destructible_v<T>)
             std::free(p);
         else
             delete[] p;

@@ -1,6 +1,7 @@
 #include "files/SketchImport.h"
 
 #include "common/MGeometry.h"
+#include "common/MParallel.h"
 #include "common/MTextFile.h"
 #include "common/Platform.h"
 #include "files/EpsReader.h"
@@ -78,6 +79,9 @@ bool ReadEpsInto(WSketch& sketch, const MString& path)
         Settings->SaveSolid = p.Solid != 0;
         Settings->SaveRoll = p.HasRoll != 0;
     }
+    // An element adds one point at most: the array is had in one piece
+    // (should that fail, NextSlot grows it as it goes).
+    sketch.EnsureCapacity(int32_t(std::min<int64_t>(int64_t(sketch.PointCount) + p.ElementCount, INT32_MAX)));
     for (int32_t i = 0; i < p.ElementCount; ++i) {
         const MEpsPathElement& e = p.Elements[i];
         switch (e.Kind) {
@@ -275,51 +279,74 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
 
     const bool centre = Settings ? Settings->SaveCentre : true;
     const bool normalize = Settings ? Settings->SaveNormalizeSize : true;
+    // The finished sketch is already the history's one snapshot: recording
+    // it again would copy every point once more for nothing.
     if (!FinishSketchImport(sketch, centre, normalize)) {
         CouldNotOpen(path);
         return false;
     }
-    RestartUndo(sketch);
     return true;
 }
 
 namespace {
 
+// Below this many points a pass over the sketch runs on one thread.
+constexpr int64_t PointsPerRange = 50000;
+
+void TamePoint(WSketchPoint& p)
+{
+    p.Position = Tamed(p.Position);
+    p.HandleIn = Tamed(p.HandleIn);
+    p.HandleOut = Tamed(p.HandleOut);
+    p.Roll = Tamed(p.Roll);
+}
+
 void TameSketch(WSketch& sketch)
 {
-    for (int32_t i = 0; i < sketch.PointCount; ++i) {
-        WSketchPoint& p = sketch.Points[i];
-        p.Position = Tamed(p.Position);
-        p.HandleIn = Tamed(p.HandleIn);
-        p.HandleOut = Tamed(p.HandleOut);
-        p.Roll = Tamed(p.Roll);
-    }
+    WSketchPoint* points = sketch.Points.Data();
+    ForEachRange(sketch.PointCount, PointsPerRange, [points](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            TamePoint(points[i]);
+    });
 }
 
 } // namespace
 
 bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 {
-    TameSketch(sketch);
-    for (int32_t i = 0; i < sketch.PointCount; ++i) {
-        WSketchPoint& p = sketch.Points[i];
-        if (p.Kind != Move)
-            continue;
-        const int32_t twin = sketch.ClosingTwin(i);
-        if (twin >= 0)
-            p.HandleIn = sketch.Points[twin].HandleIn;
-        else
-            p.HandleIn = Mirrored(p.Position, p.HandleOut);
-    }
-    for (int32_t i = 0; i < sketch.PointCount; ++i) {
-        WSketchPoint& p = sketch.Points[i];
-        MPoint3 a = p.HandleOut - p.Position;
-        MPoint3 b = p.Position - p.HandleIn;
-        Normalise3(a);
-        Normalise3(b);
-        const float dot = Dot3(a, b);
-        p.Align = double(dot) > 0.9 ? 1 : 0;
-    }
+    // Taming, a Move point's in-handle, then every point's Align from its
+    // own two handles, curve by curve while the curve is in the cache. A
+    // Move point's in-handle comes from its own curve, tamed by then; only
+    // Move points' in-handles are written, from points that are never Move
+    // points: curve by curve, in ranges, gives what three passes in order
+    // give.
+    WSketchPoint* points = sketch.Points.Data();
+    ForEachCurveRange(points, sketch.PointCount, PointsPerRange, [&sketch, points](int64_t from, int64_t to) {
+        for (int64_t start = from; start < to;) {
+            int64_t end = start + 1;
+            while (end < to && points[end].Kind != Move)
+                ++end;
+            for (int64_t i = start; i < end; ++i)
+                TamePoint(points[i]);
+            for (int64_t i = start; i < end; ++i) {
+                WSketchPoint& p = points[i];
+                if (p.Kind == Move) {
+                    const int32_t twin = sketch.ClosingTwin(int32_t(i));
+                    if (twin >= 0)
+                        p.HandleIn = points[twin].HandleIn;
+                    else
+                        p.HandleIn = Mirrored(p.Position, p.HandleOut);
+                }
+                MPoint3 a = p.HandleOut - p.Position;
+                MPoint3 b = p.Position - p.HandleIn;
+                Normalise3(a);
+                Normalise3(b);
+                const float dot = Dot3(a, b);
+                p.Align = double(dot) > 0.9 ? 1 : 0;
+            }
+            start = end;
+        }
+    });
     sketch.CentreAndNormalize(centre, normalize);
     // Sizing scales by the extent of the curves, which a far-out handle does
     // not reach: a handle can come out of it beyond the limit again, and

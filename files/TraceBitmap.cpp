@@ -21,8 +21,7 @@ namespace {
 bool RecordPoint(WRecording& recorder, const MTracePoint& corner)
 {
     if (recorder.PointCount >= recorder.Points.Count() &&
-        !GrowPointArray(recorder.Points, recorder.Points.Count() +
-                                             std::max(1000, recorder.PointCount + 1 - recorder.Points.Count())))
+        !GrowPointArray(recorder.Points, GrownCapacity(recorder.Points.Count(), recorder.PointCount + 1)))
         return false;
     WSketchPoint& p = recorder.Points[recorder.PointCount];
     p.Position = {float(corner.x), -float(corner.y), 0.0f};

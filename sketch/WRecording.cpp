@@ -92,8 +92,7 @@ void WRecording::AddPoint(float x, float y)
 
     if (Length3(Points[PointCount - 1].Position - w) / View->Zoom < 10.0f)
         return;
-    if (PointCount >= Points.Count() &&
-        !GrowPointArray(Points, Points.Count() + std::max(1000, PointCount + 1 - Points.Count())))
+    if (PointCount >= Points.Count() && !GrowPointArray(Points, GrownCapacity(Points.Count(), PointCount + 1)))
         return;
     WSketchPoint& p = Points[PointCount];
     p.Position = w;

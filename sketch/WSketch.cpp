@@ -1,5 +1,6 @@
 #include "sketch/WSketch.h"
 
+#include "common/MParallel.h"
 #include "common/Platform.h"
 #include "sketch/WNotify.h"
 
@@ -7,6 +8,9 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 WSketch* Sketch = nullptr;
 
@@ -34,6 +38,14 @@ void WSketch::StartUndoHistory(WUndoHistory* history)
     Modified = 0;
 }
 
+void CopyPoints(const WSketchPoint* from, int32_t n, WSketchPoint* to)
+{
+    // Ranges of a few megabytes on a few threads: the copy of a large
+    // sketch is bound by how fast one core moves memory.
+    constexpr int64_t PointsPerRange = int64_t((4 << 20) / sizeof(WSketchPoint));
+    ForEachRange(n, PointsPerRange, [from, to](int64_t a, int64_t b) { std::copy(from + a, from + b, to + a); });
+}
+
 bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity)
 {
     if (capacity <= points.Count())
@@ -43,7 +55,7 @@ bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity)
     MVector<WSketchPoint> grown;
     if (!grown.SetSize(capacity, false))
         return false;
-    std::copy(points.begin(), points.end(), grown.begin());
+    CopyPoints(points.Data(), points.Count(), grown.Data());
     points = std::move(grown);
     return true;
 }
@@ -60,13 +72,19 @@ bool GrowTo(MVector<WSketchPoint>& points, int64_t capacity)
 }
 } // namespace
 
+int32_t GrownCapacity(int32_t capacity, int32_t needed)
+{
+    const int64_t shortfall = int64_t(needed) - capacity;
+    const int64_t grown = int64_t(capacity) + std::max<int64_t>({1000, shortfall, capacity / 2});
+    return int32_t(std::min<int64_t>(grown, INT32_MAX));
+}
+
 bool WSketch::EnsureCapacity(int32_t needed)
 {
-    int32_t capacity = Points.Count();
+    const int32_t capacity = Points.Count();
     if (needed <= capacity)
         return true;
-    int64_t shortfall = int64_t(needed) - capacity;
-    return GrowTo(Points, capacity + std::max<int64_t>(1000, shortfall));
+    return GrowPointArray(Points, GrownCapacity(capacity, needed));
 }
 
 bool WSketch::GrowBy(int32_t n)
@@ -222,6 +240,15 @@ bool Unchanging(float a, float b, float c, float d, float min, float max, bool s
 // equal extremes (0 and -0) the box keeps; a coordinate that is one zero
 // throughout repeats the start's own value. The box is the same, bit for
 // bit, as sampling every segment.
+//
+// A large sketch is measured in ranges on a few threads. Each range starts
+// from the first point's box, as the whole does, and the ranges' boxes are
+// merged in order by the same rule: a value replaces the one held only when
+// it lies strictly beyond it, so the box keeps the first of equal extremes
+// and ignores NaNs just as one pass in order does. A range knows less of the
+// result than one pass would at its place (not the samples of the ranges
+// before it), so it skips fewer segments; what it samples instead lies
+// inside the result, so the box is still the same, bit for bit.
 BoundingBox WSketch::GetBounds() const
 {
     BoundingBox box;
@@ -229,13 +256,51 @@ BoundingBox WSketch::GetBounds() const
         return box;
     const MPoint3& first = Points[0].Position;
     box = {first.x, first.x, first.y, first.y, first.z, first.z};
-    BoundingBox known = box;
-    for (int32_t k = 0; k < PointCount; ++k) {
-        const WSketchPoint& p = Points[k];
-        if (p.Kind == Move || p.Kind == Line || p.Kind == Curve)
-            Extend(known, p.Position);
-    }
-    for (int32_t k = 0; k < PointCount; ++k) {
+    const BoundingBox start = box;
+    constexpr int64_t PointsPerRange = 100000;
+    std::mutex lock;
+    std::vector<std::pair<int64_t, BoundingBox>> parts;
+    parts.reserve(16); // more than there are ranges: no thread allocates
+    auto merged = [&parts, &start]() {
+        std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        BoundingBox all = start;
+        for (const auto& [from, b] : parts) {
+            all.MinX = std::min(all.MinX, b.MinX);
+            all.MaxX = std::max(all.MaxX, b.MaxX);
+            all.MinY = std::min(all.MinY, b.MinY);
+            all.MaxY = std::max(all.MaxY, b.MaxY);
+            all.MinZ = std::min(all.MinZ, b.MinZ);
+            all.MaxZ = std::max(all.MaxZ, b.MaxZ);
+        }
+        parts.clear();
+        return all;
+    };
+    ForEachRange(PointCount, PointsPerRange, [&](int64_t from, int64_t to) {
+        BoundingBox part = start;
+        for (int64_t k = from; k < to; ++k) {
+            const WSketchPoint& p = Points[int32_t(k)];
+            if (p.Kind == Move || p.Kind == Line || p.Kind == Curve)
+                Extend(part, p.Position);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        parts.emplace_back(from, part);
+    });
+    const BoundingBox points = merged();
+    ForEachRange(PointCount, PointsPerRange, [&](int64_t from, int64_t to) {
+        BoundingBox part = start;
+        BoundingBox known = points;
+        BoundsOfSegments(int32_t(from), int32_t(to), part, known);
+        std::lock_guard<std::mutex> hold(lock);
+        parts.emplace_back(from, part);
+    });
+    return merged();
+}
+
+// Points [from, to) into box, as GetBounds describes; known grows by the
+// samples taken.
+void WSketch::BoundsOfSegments(int32_t from, int32_t to, BoundingBox& box, BoundingBox& known) const
+{
+    for (int32_t k = from; k < to; ++k) {
         const WSketchPoint& p = Points[k];
         if (p.Kind == Move || p.Kind == Line || (p.Kind == Curve && k == 0)) {
             Extend(box, p.Position);
@@ -258,7 +323,6 @@ BoundingBox WSketch::GetBounds() const
             }
         }
     }
-    return box;
 }
 
 void WSketch::AppendLinePoint(const MPoint3& position, const MPoint3& roll)

@@ -3,6 +3,7 @@
 // point and is closed when its last point coincides with its first. The
 // selection, the modified flag, the undo history and the ghost copy live here.
 
+#include "common/MParallel.h"
 #include "common/MVector.h"
 #include "sketch/WSketchPoint.h"
 #include "sketch/WUndoHistory.h"
@@ -96,8 +97,9 @@ public:
     // world units; an end dropped onto an end closes or joins curves.
     void DragSelection(int32_t selected, const MPoint3& delta);
 
-    // Room for at least needed points: when short, the array grows to
-    // capacity + max(1000, shortfall). The points are kept when that fails.
+    // Room for at least needed points: when short, the array grows by the
+    // shortfall, by half its capacity or by 1000 points, whichever is most
+    // (up to the largest count). The points are kept when that fails.
     bool EnsureCapacity(int32_t needed);
     // Room for n more points (appending paths that add a known number of
     // points): when short, the array grows by the shortfall or by half its
@@ -115,6 +117,7 @@ public:
 
 private:
     void RemovePoints(int32_t first, int32_t n);
+    void BoundsOfSegments(int32_t from, int32_t to, BoundingBox& box, BoundingBox& known) const;
 };
 
 // The published sketch; null while none exists.
@@ -123,6 +126,31 @@ extern WSketch* Sketch;
 // The length of a run of n sketch points that starts with a Move point.
 float PathLength(const WSketchPoint* points, int32_t n);
 
+// Copies n points (which must not overlap), a large sketch on a few threads.
+void CopyPoints(const WSketchPoint* from, int32_t n, WSketchPoint* to);
+// Runs work(from, to) over ranges of whole curves of the n points, as
+// ForEachRange does over points: each range's ends move on to the next Move
+// point (the first range starts at 0).
+template <typename Work>
+void ForEachCurveRange(const WSketchPoint* p, int32_t n, int64_t minRange, Work&& work)
+{
+    ForEachRange(n, minRange, [p, n, &work](int64_t from, int64_t to) {
+        auto curveStart = [p, n](int64_t i) {
+            while (i > 0 && i < n && p[i].Kind != Move)
+                ++i;
+            return i;
+        };
+        const int64_t a = curveStart(from), b = curveStart(to);
+        if (a < b)
+            work(a, b);
+    });
+}
+
 // Grows a point array to exactly capacity slots, keeping its content; on
 // failure the array is left as it was (MVector has written its line).
 bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity);
+// The capacity a point array of capacity slots grows to when it must hold
+// needed points: by the shortfall, half the capacity or 1000 points,
+// whichever is most, up to the largest count. Arrays that gain their points
+// one at a time are then copied a few times over in all.
+int32_t GrownCapacity(int32_t capacity, int32_t needed);

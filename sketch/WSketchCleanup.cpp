@@ -2,10 +2,12 @@
 // sketch as a whole: scaling, centring and normalising, circles and arcs.
 
 #include "common/MMatrix.h"
+#include "common/MParallel.h"
 #include "common/Platform.h"
 #include "sketch/WSketch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -14,7 +16,20 @@
 
 namespace {
 
+// Below this many points a pass over the sketch runs on one thread.
+constexpr int64_t PointsPerRange = 50000;
+
 bool IsLine(const WSketchPoint& p) { return p.Kind == Line; }
+
+// Keeps point r as point w of a pass that removes points in place. Until the
+// first removal the two are one: a sketch with nothing to remove is then
+// read, not written.
+inline void Keep(WSketchPoint* p, int32_t& w, int32_t r)
+{
+    if (w != r)
+        p[w] = p[r];
+    ++w;
+}
 
 // Removes every Move point that is followed by another Move point (a curve
 // without segments), one debugger line each. Returns the new count.
@@ -26,7 +41,7 @@ int32_t RemoveEmptyCurves(WSketchPoint* p, int32_t n)
             DebugOutput(u"Curve deleted with no points\n");
             continue;
         }
-        p[w++] = p[r];
+        Keep(p, w, r);
     }
     return w;
 }
@@ -41,7 +56,7 @@ int32_t RemoveRepeatedPoints(WSketchPoint* p, int32_t n)
     for (int32_t r = 1; r < n; ++r) {
         if ((p[r].Kind == Line || p[r].Kind == Curve) && Coincide3(p[r].Position, p[w - 1].Position))
             continue;
-        p[w++] = p[r];
+        Keep(p, w, r);
     }
     return w;
 }
@@ -59,7 +74,7 @@ int32_t RemoveUnnecessaryPoints(WSketchPoint* p, int32_t n, int32_t& removed)
             --w;
             ++removed;
         }
-        p[w++] = p[r];
+        Keep(p, w, r);
     }
     return w;
 }
@@ -84,10 +99,18 @@ bool SameCurve(const WSketchPoint* p, const CurveSpan& a, const CurveSpan& b)
     return true;
 }
 
-// Curves are bucketed by length, kinds and the unit cell of their first
-// point. Coinciding positions differ by less than 2^-14, so a match lies in
-// the same cell or a neighbouring one; every candidate is then compared in
-// full, which keeps the result that of comparing every pair.
+// Every curve that can equal another has its length, its kinds and, point
+// by point, coinciding positions, which differ by less than 2^-14 in each
+// coordinate. So curves are found by a key over all of that: the count, the
+// kinds and the cell of every coordinate on a fine grid. A coordinate of one
+// curve can lie in a neighbouring cell of the other's only when it lies near
+// the edge between them; a curve is looked up under every key its near-edge
+// coordinates can give (their own cell or the one across the edge), and is
+// kept under the key of its own cells. Candidates are compared in full, so
+// the result is that of comparing every pair. A curve with many coordinates
+// near edges would need too many keys: it is looked up by the count, the
+// kinds and the unit cell of its first point alone (its neighbours too),
+// under which every kept curve is also kept.
 struct CurveKey
 {
     int32_t count;
@@ -116,22 +139,86 @@ struct CurveKeyHash
     }
 };
 
+// The whole-curve key is a hash already.
+struct SameValue
+{
+    size_t operator()(uint64_t k) const { return size_t(k); }
+};
+
 // Coinciding coordinates differ by less than 2^-14; this margin is four times that.
 constexpr double EdgeMargin = 1.0 / 4096.0;
+constexpr double Limit = 4.0e18;
 
 int64_t Cell(float x)
 {
     if (std::isnan(x))
         return 0;
-    constexpr double limit = 4.0e18;
     // Cells are centred on whole numbers, where grid-snapped points lie, so
     // those need no neighbouring cells.
     double f = std::floor(double(x) + 0.5);
-    return int64_t(std::clamp(f, -limit, limit));
+    return int64_t(std::clamp(f, -Limit, Limit));
+}
+
+// The fine grid of the whole-curve key: 64 cells a unit, centred on the
+// multiples of 1/64 (whole numbers among them).
+constexpr double FineCells = 64.0;
+constexpr double FineMargin = EdgeMargin * FineCells;
+// At most this many coordinates near an edge, 2^8 keys, before the first
+// point's key is used instead.
+constexpr int MaxNearEdges = 8;
+
+struct NearEdge
+{
+    int32_t coordinate;
+    int64_t cell;  // its own cell
+    int64_t other; // the cell across the near edge
+};
+
+// One coordinate's part of the whole-curve key: keys of the same cells in
+// another order differ.
+uint64_t CoordinatePart(int32_t coordinate, int64_t cell)
+{
+    return Mix(uint64_t(cell) * 0x9E3779B97F4A7C15ull + uint64_t(uint32_t(coordinate)));
+}
+
+// The whole-curve key of a curve (its own cells) and its coordinates near
+// an edge; false for a curve with a NaN, which equals no curve.
+bool WholeCurveKey(const WSketchPoint* p, const CurveSpan& c, uint64_t& key, std::vector<NearEdge>& near)
+{
+    near.clear();
+    key = Mix(uint64_t(uint32_t(c.count)) ^ 0xD6E8FEB86659FD93ull);
+    for (int32_t i = 0; i < c.count; ++i) {
+        const WSketchPoint& q = p[c.start + i];
+        key ^= Mix(uint64_t(q.Kind) << 32 ^ uint64_t(uint32_t(i)) ^ 0xA0761D6478BD642Full);
+        const float coordinate[3] = {q.Position.x, q.Position.y, q.Position.z};
+        for (int d = 0; d < 3; ++d) {
+            const float x = coordinate[d];
+            if (std::isnan(x))
+                return false;
+            const double v = double(x) * FineCells + 0.5;
+            const double f = std::floor(v);
+            const double fraction = v - f;
+            const int64_t cell = int64_t(std::clamp(f, -Limit, Limit));
+            const int32_t k = 3 * i + d;
+            key ^= CoordinatePart(k, cell);
+            if (fraction < FineMargin)
+                near.push_back({k, cell, int64_t(std::clamp(f - 1.0, -Limit, Limit))});
+            else if (1.0 - fraction < FineMargin)
+                near.push_back({k, cell, int64_t(std::clamp(f + 1.0, -Limit, Limit))});
+        }
+    }
+    return true;
 }
 
 // Removes every curve that repeats an earlier kept curve; the lines come in
 // the order of the earlier curve, then of the copy.
+//
+// Every kept curve is kept under its first-point key. Only where a curve
+// finds kept curves there (in its own first cell or the neighbours it may
+// match in) can it have an equal, and only then are whole-curve keys made:
+// for the kept curves of those first-point keys (once per key; later curves
+// kept there get theirs as they are kept) and for the curve itself. A sketch
+// of curves that start in different places so costs one key a curve.
 int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
 {
     std::vector<CurveSpan> curves;
@@ -144,35 +231,50 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
         i = j;
     }
 
-    std::vector<CurveKey> keys(curves.size());
-    for (size_t c = 0; c < curves.size(); ++c) {
-        uint64_t kinds = 0xCBF29CE484222325ull;
-        for (int32_t i = 0; i < curves[c].count; ++i)
-            kinds = (kinds ^ p[curves[c].start + i].Kind) * 0x100000001B3ull;
-        const MPoint3& q = p[curves[c].start].Position;
-        keys[c] = {curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
-    }
-
-    // Kept curves per key as a list in curve order: first and last of each
-    // key in the map, the rest chained through nextKept.
-    struct KeptList
+    // Kept curves of a first-point key, in curve order, chained through
+    // nextFirst; whether they are also kept under their whole-curve keys.
+    struct FirstList
     {
         int32_t first, last;
+        bool whole;
     };
-    std::unordered_map<CurveKey, KeptList, CurveKeyHash> kept;
-    kept.reserve(curves.size());
-    std::vector<int32_t> nextKept(curves.size(), -1);
+    std::unordered_map<CurveKey, FirstList, CurveKeyHash> firstKept;
+    firstKept.reserve(curves.size());
+    std::vector<int32_t> nextFirst(curves.size(), -1);
+    // Kept curves of a whole-curve key, in no particular order, chained
+    // through nextWhole.
+    std::unordered_map<uint64_t, int32_t, SameValue> wholeKept;
+    std::vector<int32_t> nextWhole(curves.size(), -1);
     struct Removal
     {
         int32_t by, curve;
     };
     std::vector<Removal> removals;
     std::vector<bool> removed(curves.size(), false);
+    std::vector<NearEdge> near;
+    std::vector<FirstList*> found;
+    constexpr int32_t None = std::numeric_limits<int32_t>::max();
+    auto keepWhole = [&](int32_t k) {
+        uint64_t key = 0;
+        if (!WholeCurveKey(p, curves[size_t(k)], key, near))
+            return; // a curve with a NaN equals no curve
+        auto [it, added] = wholeKept.try_emplace(key, k);
+        if (!added) {
+            nextWhole[size_t(k)] = it->second;
+            it->second = k;
+        }
+    };
     for (size_t c = 0; c < curves.size(); ++c) {
-        int32_t best = std::numeric_limits<int32_t>::max();
-        // A neighbouring cell can only hold a match when the first point lies
-        // next to that side of its own cell (with a wide margin for rounding).
+        uint64_t kinds = 0xCBF29CE484222325ull;
+        for (int32_t i = 0; i < curves[c].count; ++i)
+            kinds = (kinds ^ p[curves[c].start + i].Kind) * 0x100000001B3ull;
         const MPoint3& q = p[curves[c].start].Position;
+        const CurveKey first{curves[c].count, kinds, {Cell(q.x), Cell(q.y), Cell(q.z)}};
+
+        // A neighbouring cell can only hold a match when the first point
+        // lies next to that side of its own cell (with a wide margin for
+        // rounding).
+        found.clear();
         int lo[3], hi[3];
         const float coordinate[3] = {q.x, q.y, q.z};
         for (int d = 0; d < 3; ++d) {
@@ -182,32 +284,66 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
             lo[d] = nearEdge ? -1 : 0;
             hi[d] = nearEdge ? 1 : 0;
         }
-        CurveKey probe = keys[c];
+        CurveKey probe = first;
         for (int dx = lo[0]; dx <= hi[0]; ++dx)
             for (int dy = lo[1]; dy <= hi[1]; ++dy)
                 for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-                    probe.cell[0] = keys[c].cell[0] + dx;
-                    probe.cell[1] = keys[c].cell[1] + dy;
-                    probe.cell[2] = keys[c].cell[2] + dz;
-                    auto it = kept.find(probe);
-                    if (it == kept.end())
+                    probe.cell[0] = first.cell[0] + dx;
+                    probe.cell[1] = first.cell[1] + dy;
+                    probe.cell[2] = first.cell[2] + dz;
+                    auto it = firstKept.find(probe);
+                    if (it != firstKept.end())
+                        found.push_back(&it->second);
+                }
+
+        int32_t best = None;
+        if (!found.empty()) {
+            uint64_t whole = 0;
+            const bool comparable = WholeCurveKey(p, curves[c], whole, near);
+            if (comparable && int(near.size()) <= MaxNearEdges) {
+                for (FirstList* list : found) {
+                    if (list->whole)
                         continue;
-                    for (int32_t k = it->second.first; k >= 0 && k < best; k = nextKept[size_t(k)]) {
+                    list->whole = true;
+                    const std::vector<NearEdge> ownNear = near;
+                    for (int32_t k = list->first; k >= 0; k = nextFirst[size_t(k)])
+                        keepWhole(k);
+                    near = ownNear;
+                }
+                for (uint32_t mask = 0; mask < (1u << near.size()); ++mask) {
+                    uint64_t key = whole;
+                    for (size_t e = 0; e < near.size(); ++e)
+                        if (mask & (1u << e))
+                            key ^= CoordinatePart(near[e].coordinate, near[e].cell) ^
+                                   CoordinatePart(near[e].coordinate, near[e].other);
+                    auto it = wholeKept.find(key);
+                    if (it == wholeKept.end())
+                        continue;
+                    for (int32_t k = it->second; k >= 0; k = nextWhole[size_t(k)])
+                        if (k < best && SameCurve(p, curves[size_t(k)], curves[c]))
+                            best = k;
+                }
+            } else if (comparable) {
+                for (FirstList* list : found)
+                    for (int32_t k = list->first; k >= 0 && k < best; k = nextFirst[size_t(k)]) {
                         if (SameCurve(p, curves[size_t(k)], curves[c])) {
                             best = k;
                             break;
                         }
                     }
-                }
-        if (best != std::numeric_limits<int32_t>::max()) {
+            }
+        }
+        if (best != None) {
             removed[c] = true;
             removals.push_back({best, int32_t(c)});
-        } else {
-            auto [it, added] = kept.try_emplace(keys[c], KeptList{int32_t(c), int32_t(c)});
-            if (!added) {
-                nextKept[size_t(it->second.last)] = int32_t(c);
-                it->second.last = int32_t(c);
-            }
+            continue;
+        }
+        auto [it, added] = firstKept.try_emplace(first, FirstList{int32_t(c), int32_t(c), false});
+        if (!added) {
+            nextFirst[size_t(it->second.last)] = int32_t(c);
+            it->second.last = int32_t(c);
+            if (it->second.whole)
+                keepWhole(int32_t(c));
         }
     }
     if (removals.empty())
@@ -226,7 +362,7 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
         // Move point) and each kept curve are moved down.
         int32_t until = c < curves.size() ? curves[c].start : n;
         for (; r < until; ++r)
-            p[w++] = p[r];
+            Keep(p, w, r);
         if (c < curves.size() && removed[c])
             r += curves[c].count;
     }
@@ -248,19 +384,25 @@ bool WSketch::Cleanup()
     if (n >= 2 && p[n - 1].Kind == Move)
         p[n - 1].Kind = Line;
 
-    // 2. Every roll vector becomes the frame's side axis.
-    for (int32_t i = 0; i < n; ++i) {
-        MMatrix f = p[i].GetFrame(false, false);
-        f.m[12] = f.m[13] = f.m[14] = 0.0f;
-        p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
-    }
+    // 2. Every roll vector becomes the frame's side axis (each point's own
+    // business, so a large sketch is done in ranges on a few threads).
+    ForEachRange(n, PointsPerRange, [p](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            MMatrix f = p[i].GetFrame(false, false);
+            f.m[12] = f.m[13] = f.m[14] = 0.0f;
+            p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
+        }
+    });
 
-    // 3. Closing twins share the first point's data.
-    for (int32_t i = 0; i < n; ++i) {
-        int32_t t = ClosingTwin(i);
-        if (t >= 0 && t != i)
-            p[t].CopyAllButKind(p[i]);
-    }
+    // 3. Closing twins share the first point's data. A curve's twins are
+    // its own two ends, so ranges of whole curves are independent.
+    ForEachCurveRange(p, n, PointsPerRange, [this, p](int64_t from, int64_t to) {
+        for (int32_t i = int32_t(from); i < int32_t(to); ++i) {
+            int32_t t = ClosingTwin(i);
+            if (t >= 0 && t != i)
+                p[t].CopyAllButKind(p[i]);
+        }
+    });
 
     // 4. A lone Move point at the end.
     if (n > 0 && p[n - 1].Kind == Move)
@@ -269,19 +411,24 @@ bool WSketch::Cleanup()
     // 5. Empty curves.
     n = RemoveEmptyCurves(p, n);
 
-    // 6. Flat Bezier segments become lines.
-    int32_t changedCurves = 0;
-    for (int32_t k = 1; k < n; ++k) {
-        WSketchPoint& q = p[k];
-        if (q.Kind != Curve)
-            continue;
-        const WSketchPoint& prev = p[k - 1];
-        if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
-            IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
-            q.Kind = Line;
-            ++changedCurves;
+    // 6. Flat Bezier segments become lines. A segment reads the point
+    // before it but never its Kind, so ranges are independent.
+    std::atomic<int32_t> changedCurves{0};
+    ForEachRange(n, PointsPerRange, [p, &changedCurves](int64_t from, int64_t to) {
+        int32_t changed = 0;
+        for (int64_t k = std::max<int64_t>(from, 1); k < to; ++k) {
+            WSketchPoint& q = p[k];
+            if (q.Kind != Curve)
+                continue;
+            const WSketchPoint& prev = p[k - 1];
+            if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
+                IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
+                q.Kind = Line;
+                ++changed;
+            }
         }
-    }
+        changedCurves += changed;
+    });
 
     // 7. Repeated points; 8. unnecessary points; 9. duplicate curves.
     n = RemoveRepeatedPoints(p, n);
@@ -300,7 +447,7 @@ bool WSketch::Cleanup()
     if (unnecessary > 0)
         DebugOutput(MString::FromInt(unnecessary) + u" unnecessary points deleted!\n");
     if (changedCurves > 0)
-        DebugOutput(MString::FromInt(changedCurves) + u" unnecessary curves changed into lines\n");
+        DebugOutput(MString::FromInt(changedCurves.load()) + u" unnecessary curves changed into lines\n");
 
     // 11.
     if (PointCount <= 1) {
@@ -345,12 +492,15 @@ void WSketch::CentreAndNormalize(bool centre, bool normalize)
             m = m.Multiply(s);
         }
     }
-    for (int32_t i = 0; i < PointCount; ++i) {
-        WSketchPoint& p = Points[i];
-        p.Position = m.Transform(p.Position);
-        p.HandleIn = m.Transform(p.HandleIn);
-        p.HandleOut = m.Transform(p.HandleOut);
-    }
+    WSketchPoint* points = Points.Data();
+    ForEachRange(PointCount, PointsPerRange, [points, &m](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i) {
+            WSketchPoint& p = points[i];
+            p.Position = m.Transform(p.Position);
+            p.HandleIn = m.Transform(p.HandleIn);
+            p.HandleOut = m.Transform(p.HandleOut);
+        }
+    });
     RecordEdit();
 }
 

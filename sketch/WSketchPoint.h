@@ -34,12 +34,16 @@ struct WSketchPoint
     // which 1 re-aims the in-handle, 2 the out-handle, anything else makes both
     // symmetric; Align becomes 1.
     void AlignHandles(int which);
-    // Copies every field but Kind (what closing twins share).
+    // Copies every field but Kind (what closing twins share). Kind is never
+    // written, not even for a moment: the clean-up copies twins on several
+    // threads while others read the kinds to find where curves start.
     void CopyAllButKind(const WSketchPoint& from)
     {
-        uint8_t kind = Kind;
-        *this = from;
-        Kind = kind;
+        Position = from.Position;
+        HandleIn = from.HandleIn;
+        HandleOut = from.HandleOut;
+        Roll = from.Roll;
+        Align = from.Align;
     }
 };
 

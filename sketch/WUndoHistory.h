@@ -3,6 +3,12 @@
 // WSketch::RecordEdit, which asks the history to record; a snapshot is pushed
 // only when the points differ from the current one.
 //
+// The snapshots' point arrays together stay within MemoryBound: before a
+// snapshot is stored, arrays that hold no step are let go, then redo steps
+// that the record discards anyway, then the oldest undo steps, until the new
+// one fits. A small sketch keeps its 100 steps, a huge one fewer; the newest
+// snapshot is always kept, even when it alone is larger than the bound.
+//
 // The history and WSketch are one unit: the sketch records into its history
 // after every edit, and the history copies its snapshots straight back into
 // the sketch's point array (growing it through EnsureCapacity). Keeping them
@@ -11,6 +17,7 @@
 #include "common/MVector.h"
 #include "sketch/WSketchPoint.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class WSketch;
@@ -26,9 +33,12 @@ class WUndoHistory
 public:
     static constexpr int32_t SlotCount = 100;
 
+    // 1 GiB, or an eighth of the machine's memory where that is less.
+    static uint64_t DefaultMemoryBound();
+
     // Sizes the ring; when that fails the history stays without slots and
     // records nothing.
-    WUndoHistory();
+    explicit WUndoHistory(uint64_t memoryBound = DefaultMemoryBound());
 
     // Pushes a snapshot of the sketch unless it equals the current one; true
     // when it pushed. A snapshot that cannot get memory for the points is not
@@ -58,8 +68,16 @@ public:
     // Counts the snapshots pushed, the steps and the resets (not Amend):
     // unchanged, the current snapshot is still the one last pushed.
     uint64_t Version = 0;
+    // The most bytes the snapshots' point arrays may hold together.
+    uint64_t MemoryBound;
+
+    // The bytes the snapshots' point arrays hold now.
+    uint64_t HeldBytes() const;
 
 private:
+    // Lets arrays go, as the class comment says, until slot target can hold
+    // n points within the bound (or nothing else is left to let go).
+    void MakeRoom(int32_t target, int32_t n);
     void Step(WSketch& sketch, int32_t direction);
     // Copies the sketch's points into slot; false when it cannot grow (the
     // slot keeps what it held).

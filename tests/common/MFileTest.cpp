@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -245,6 +248,99 @@ TEST(MFileTest, ReadWaitsForEveryByteOfAPipe)
     writer.join();
     EXPECT_TRUE(read);
     EXPECT_EQ(std::string(b, 6), "abcdef");
+}
+
+// Small reads from the file come out of a read-ahead of 64 KB; every position,
+// seek and short read must be as on the file itself, across the read-ahead's
+// edges too.
+TEST(MFileTest, FileStreamReadsAheadButTellsAndSeeksAsTheFile)
+{
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += char('a' + (i * 7 + i / 26) % 26);
+    const std::string path = MakeTestFolder("ahead") + "/long.bin";
+    WriteBytes(path, bytes);
+    MFile f(PathOf(path), false, false);
+    ASSERT_TRUE(f.IsOk());
+    ASSERT_FALSE(f.IsInMemory());
+    // Byte by byte over two read-ahead edges, positions as the bytes go.
+    std::string got;
+    for (int i = 0; i < 140000; ++i) {
+        char c = 0;
+        ASSERT_TRUE(f.Read(&c, 1));
+        got += c;
+        if (i % 9973 == 0 || (i >= 65530 && i <= 65540)) {
+            ASSERT_EQ(f.Tell(), i + 1);
+        }
+    }
+    EXPECT_EQ(got, bytes.substr(0, 140000));
+    struct Step
+    {
+        int64_t seek; // -1: none
+        int32_t read;
+        bool ok;
+        int64_t tellAfter;
+    };
+    const Step steps[] = {
+        {139999, 1, true, 140000},     // one back, inside the read-ahead
+        {131072, 10, true, 131082},    // back to its first byte
+        {131071, 2, true, 131073},     // just before it: from the file again
+        {-1, 65536, true, 196609},     // a large read runs past the read-ahead
+        {65535, 3, true, 65538},       // across an edge of the first read-ahead
+        {199990, 4, true, 199994},     // near the end
+        {-1, 10, false, 200000},       // short at the end: the bytes there are read
+        {-1, 1, false, 200000},        // nothing more
+        {250000, 1, false, 250000},    // beyond the end, as the file allows
+        {0, 3, true, 3},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "seek " << s.seek << ", read " << s.read);
+        if (s.seek >= 0) {
+            ASSERT_TRUE(f.Seek(s.seek));
+        }
+        const int64_t from = f.Tell();
+        std::string b(size_t(s.read), '\0');
+        EXPECT_EQ(f.Read(b.data(), s.read), s.ok);
+        EXPECT_EQ(f.Tell(), s.tellAfter);
+        const int64_t n = std::min<int64_t>(s.read, int64_t(bytes.size()) - std::min<int64_t>(from, bytes.size()));
+        if (n > 0) {
+            EXPECT_EQ(b.substr(0, size_t(n)), bytes.substr(size_t(from), size_t(n)));
+        }
+    }
+    EXPECT_EQ(f.GetSize(), 200000);
+}
+
+TEST(MFileTest, PipeIsReadAsAskedWithoutReadingAhead)
+{
+    // The other end writes three bytes and waits for them to be taken; a
+    // read ahead of what was asked would wait for it forever.
+    std::string path = MakeTestFolder("fifo-ahead") + "/pipe";
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::atomic<bool> taken{false};
+    std::thread writer([&] {
+        int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0)
+            return;
+        EXPECT_EQ(write(fd, "abc", 3), 3);
+        for (int i = 0; i < 500 && !taken; ++i)
+            usleep(10 * 1000);
+        EXPECT_EQ(write(fd, "d", 1), 1);
+        close(fd);
+    });
+    MFile f(PathOf(path), false, false);
+    ASSERT_TRUE(f.IsOk());
+    char b[3] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(f.Read(b, 3));
+    const bool quick = std::chrono::steady_clock::now() - start < std::chrono::seconds(4);
+    taken = true;
+    EXPECT_TRUE(quick);
+    EXPECT_EQ(std::string(b, 3), "abc");
+    EXPECT_EQ(f.Tell(), 0); // a pipe tells no position, as its handle does
+    EXPECT_FALSE(f.Seek(1));
+    EXPECT_TRUE(f.Read(b, 1));
+    EXPECT_EQ(b[0], 'd');
+    writer.join();
 }
 
 TEST(MFileTest, SizesAndPositionsBeyondFourGigabytes)

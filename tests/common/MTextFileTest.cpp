@@ -134,7 +134,7 @@ TEST(MTextFileTest, LineEndsInEveryEncoding)
         std::string text;
         Lines lines;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"a\r\r\nb", {u"a", u"", u"b"}},
         {"a\n\rb", {u"a", u"", u"b"}},
         {"a\rb\r", {u"a", u"b"}},
@@ -143,6 +143,13 @@ TEST(MTextFileTest, LineEndsInEveryEncoding)
         {"\r\n", {u""}},
         {"last line without end", {u"last line without end"}},
     };
+    // Line ends at the edges of the file stream's 64 KB read-ahead, in one
+    // and two bytes a unit: a lone CR steps back over the unit after it.
+    for (size_t k : {32764u, 32765u, 32766u, 32767u, 65532u, 65533u, 65534u, 65535u, 65536u}) {
+        const std::string a(k, 'a');
+        cases.push_back({a + "\rb\r\nc\rd", {std::u16string(k, u'a'), u"b", u"c", u"d"}});
+        cases.push_back({a + "\r\nb", {std::u16string(k, u'a'), u"b"}});
+    }
     std::string folder = MakeTestFolder("lineends");
     int serial = 0;
     for (TextEncoding encoding : {Encoding8Bit, EncodingUtf16LE, EncodingUtf16BE, EncodingUtf8})

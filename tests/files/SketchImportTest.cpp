@@ -1,5 +1,6 @@
 #include "files/SketchImport.h"
 
+#include "common/MParallel.h"
 #include "files/SketchEps.h"
 #include "sketch/WElement.h"
 #include "sketch/WElementGeometry.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -430,6 +433,72 @@ TEST_F(SketchImportTest, FinishSketchImportCompletesHandlesAndRestartsTheHistory
     EXPECT_EQ(sketch.Points[0].Align, 1); // handles on one line through the point
     EXPECT_EQ(sketch.Points[3].Align, 1);
     ExpectImportedSketchIsClean();
+}
+
+// A large file's open passes run in ranges on a few threads; the sketch, the
+// reports and the history are those of one pass in order, bit for bit. The
+// file has what every pass looks at: closed curves, far numbers tamed at the
+// float limit, flat curves, repeated and straight-run points, and copies.
+TEST_F(SketchImportTest, ALargeFileOpensInRangesAsInOnePass)
+{
+    std::mt19937 random(20270103);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const char* const numbers[] = {"0", "1", "2", "0.5", "0.50003", "-0", "7.25", "-1"};
+    std::string text = "%!PS-Adobe-3.0 EPSF-3.0\n%%Glimmerquay Centre N\n%%Glimmerquay Scale N\n";
+    std::string curve;
+    auto number = [&]() {
+        if (pick(3000) == 0)
+            return std::string(pick(2) ? "3e38 " : "-3.4e38 ") + std::to_string(pick(400)) + " ";
+        return std::string(numbers[pick(8)]) + " " + std::to_string(pick(400)) + " ";
+    };
+    while (text.size() < (6u << 20)) {
+        if (pick(8) == 0 && !curve.empty()) {
+            text += curve; // a copy of the curve before
+            continue;
+        }
+        const std::string start = number();
+        curve = start + "moveto\n";
+        const int n = 2 + pick(30);
+        for (int i = 0; i < n; ++i) {
+            if (pick(3) == 0)
+                curve += number() + number() + number() + "curveto\n";
+            else
+                curve += number() + "lineto\n";
+        }
+        if (pick(3) == 0)
+            curve += start + "lineto\n"; // closed onto its start
+        curve += "stroke\n";
+        text += curve;
+    }
+    WriteBytes(folder + "/Large.eps", text);
+
+    auto open = [&](int ranges, std::vector<WSketchPoint>& points, std::vector<std::u16string>& lines) {
+        const int before = MParallel::MaxRanges.exchange(ranges);
+        FakePlatform::Get().debugLines.clear();
+        const bool ok = LoadSketchFile(sketch, PathOf("Large.eps"));
+        MParallel::MaxRanges = before;
+        points = Current();
+        lines = FakePlatform::Get().debugLines;
+        return ok;
+    };
+    std::vector<WSketchPoint> expected, points;
+    std::vector<std::u16string> expectedLines, lines;
+    ASSERT_TRUE(open(1, expected, expectedLines));
+    ASSERT_GT(expected.size(), 200000u);
+    ASSERT_FALSE(expectedLines.empty()); // the clean-up had things to report
+    for (int ranges : {3, 8}) {
+        ASSERT_TRUE(open(ranges, points, lines));
+        ASSERT_EQ(points.size(), expected.size()) << ranges << " ranges";
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const WSketchPoint &a = points[i], &b = expected[i];
+            ASSERT_TRUE(std::memcmp(&a.Position, &b.Position, sizeof(MPoint3) * 4) == 0 && a.Align == b.Align &&
+                        a.Kind == b.Kind)
+                << ranges << " ranges, point " << i;
+        }
+        EXPECT_EQ(lines, expectedLines) << ranges << " ranges";
+        ExpectImportedSketchIsClean();
+        ASSERT_EQ(history.Slots[history.Current].PointCount, int32_t(expected.size()));
+    }
 }
 
 } // namespace

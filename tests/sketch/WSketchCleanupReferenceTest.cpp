@@ -148,15 +148,22 @@ TEST_F(SketchTest, CleanupMatchesTheRulesOnRandomSketches)
 {
     std::mt19937 random(20261219);
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
-    const float coordinates[] = {0.0f, 1.0f, 2.0f, 0.5f, 0.5f + 0.00003f, 0.5f - 0.00003f};
+    // Pairs that coincide across the edges of the unit and of the 1/64 grids,
+    // and points near those edges that do not coincide.
+    const float coordinates[] = {0.0f, 1.0f, 2.0f, 0.5f, 0.5f + 0.00003f, 0.5f - 0.00003f,
+                                 0.0078125f, 0.0078125f + 0.00003f, 0.0078125f - 0.00003f, 0.0078125f + 0.0002f};
     const MPoint3 rolls[] = {{0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}};
 
     for (int round = 0; round < 3000; ++round) {
         std::vector<WSketchPoint> in;
         const int n = 1 + pick(24);
+        // Some sketches of few long curves, whose many coordinates near cell
+        // edges make the clean-up look curves up by their first point.
+        const int odds = pick(3) == 0 ? 80 : 10;
         for (int i = 0; i < n; ++i) {
-            const int k = pick(10);
-            WSketchPoint p = Pt(k < 2 ? Move : k < 7 ? Line : Curve, coordinates[pick(6)], coordinates[pick(3)]);
+            const int k = pick(odds) < 2 ? 0 : 2 + pick(8);
+            WSketchPoint p = Pt(k < 2 ? Move : k < 7 ? Line : Curve, coordinates[pick(10)],
+                                pick(2) ? coordinates[pick(3)] : coordinates[6 + pick(4)]);
             if (pick(3) == 0 && !in.empty())
                 p = in[size_t(pick(int(in.size())))]; // copies and repeats
             if (pick(2) == 0) {
@@ -169,8 +176,16 @@ TEST_F(SketchTest, CleanupMatchesTheRulesOnRandomSketches)
         // Now and then a whole copy of the sketch behind itself.
         if (pick(4) == 0) {
             const size_t m = in.size();
-            for (size_t i = 0; i < m; ++i)
+            // Now and then moved by less than the tolerance, so that the
+            // copy's points may lie across a cell edge from the original's.
+            const bool nudged = pick(2) == 0;
+            for (size_t i = 0; i < m; ++i) {
                 in.push_back(in[i]);
+                if (nudged) {
+                    in.back().Position.x += pick(2) ? 0.00004f : -0.00004f;
+                    in.back().Position.y += pick(2) ? 0.00004f : -0.00004f;
+                }
+            }
             in[m].Kind = Move;
         }
 

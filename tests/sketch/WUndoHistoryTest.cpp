@@ -211,4 +211,102 @@ TEST(WUndoHistoryTest, RingThatCouldNotBeMadeRecordsNothing)
     EXPECT_EQ(sketch.PointCount, 2);
 }
 
+// A sketch of n points whose first point's x tells the edits apart.
+void EditOf(WSketch& sketch, int32_t n, float x)
+{
+    ASSERT_TRUE(sketch.EnsureCapacity(n));
+    sketch.PointCount = n;
+    for (int32_t i = 0; i < n; ++i)
+        sketch.Points[i] = Pt(i == 0 ? Move : Line, i == 0 ? x : float(i), float(i % 7));
+    sketch.RecordEdit();
+}
+
+// A snapshot of 1000 points holds exactly 1000 points (52,000 bytes): the
+// bound of ten of them keeps ten steps of such a sketch.
+TEST(WUndoHistoryTest, RingStaysWithinItsMemoryBoundOldestStepsFirst)
+{
+    const uint64_t snapshot = 1000 * sizeof(WSketchPoint);
+    WUndoHistory history(10 * snapshot);
+    WSketch sketch;
+    sketch.StartUndoHistory(&history);
+    for (int i = 1; i <= 40; ++i) {
+        EditOf(sketch, 1000, float(i));
+        ASSERT_LE(history.HeldBytes(), history.MemoryBound) << "edit " << i;
+    }
+    EXPECT_EQ(history.UndoLevels, 10);
+    // The ten newest remain, newest first; the eleventh step back is gone.
+    for (int i = 39; i >= 31; --i) {
+        ASSERT_TRUE(history.CanUndo());
+        history.Undo(sketch);
+        EXPECT_EQ(sketch.Points[0].Position.x, float(i));
+    }
+    EXPECT_FALSE(history.CanUndo());
+    history.Redo(sketch);
+    EXPECT_EQ(sketch.Points[0].Position.x, 32.0f);
+
+    // A record with redo steps ahead lets them go before any undo step.
+    EditOf(sketch, 1000, 100.0f);
+    EXPECT_EQ(history.RedoLevels, 0);
+    EXPECT_LE(history.HeldBytes(), history.MemoryBound);
+    history.Undo(sketch);
+    EXPECT_EQ(sketch.Points[0].Position.x, 32.0f);
+    history.Redo(sketch);
+
+    // Larger snapshots leave fewer steps; the newest is kept even alone
+    // past the bound.
+    EditOf(sketch, 3000, 200.0f);
+    EditOf(sketch, 3000, 201.0f);
+    EXPECT_LE(history.HeldBytes(), history.MemoryBound);
+    EXPECT_LT(history.UndoLevels, 10);
+    history.Undo(sketch);
+    EXPECT_EQ(sketch.Points[0].Position.x, 200.0f);
+    history.Redo(sketch);
+    EditOf(sketch, 12000, 300.0f);
+    EXPECT_EQ(history.UndoLevels, 1);
+    EXPECT_EQ(history.Slots[history.Current].PointCount, 12000);
+    EXPECT_LE(history.HeldBytes(), uint64_t(13000) * sizeof(WSketchPoint));
+    // And shrinking again, the steps come back.
+    for (int i = 0; i < 20; ++i)
+        EditOf(sketch, 1000, float(400 + i));
+    EXPECT_EQ(history.UndoLevels, 10);
+    EXPECT_LE(history.HeldBytes(), history.MemoryBound);
+}
+
+TEST(WUndoHistoryTest, AmendStaysWithinTheBound)
+{
+    const uint64_t snapshot = 1000 * sizeof(WSketchPoint);
+    WUndoHistory history(4 * snapshot);
+    WSketch sketch;
+    sketch.StartUndoHistory(&history);
+    for (int i = 1; i <= 4; ++i)
+        EditOf(sketch, 1000, float(i));
+    // A run of edits growing the current snapshot joins one step; older
+    // steps go as it grows.
+    for (int n = 1500; n <= 3500; n += 500) {
+        ASSERT_TRUE(sketch.EnsureCapacity(n));
+        sketch.PointCount = n;
+        for (int32_t i = 1000; i < n; ++i)
+            sketch.Points[i] = Pt(Line, float(i), 1.0f);
+        sketch.RecordEdit(true);
+        EXPECT_LE(history.HeldBytes(), history.MemoryBound) << n << " points";
+    }
+    EXPECT_EQ(history.Slots[history.Current].PointCount, 3500);
+    EXPECT_LT(history.UndoLevels, 5);
+    // What is left below is the newest steps, in order.
+    int x = 3;
+    while (history.CanUndo()) {
+        history.Undo(sketch);
+        EXPECT_EQ(sketch.PointCount, 1000);
+        EXPECT_EQ(sketch.Points[0].Position.x, float(x--));
+    }
+}
+
+TEST(WUndoHistoryTest, DefaultBoundIsAGibibyteOrAnEighthOfTheMemory)
+{
+    const uint64_t bound = WUndoHistory::DefaultMemoryBound();
+    EXPECT_LE(bound, uint64_t(1) << 30);
+    EXPECT_GE(bound, uint64_t(64) << 20); // any machine this runs on has 512 MB
+    EXPECT_EQ(WUndoHistory().MemoryBound, bound);
+}
+
 } // namespace
