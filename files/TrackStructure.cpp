@@ -329,6 +329,38 @@ private:
     int next_ = 0;
 };
 
+// The test both indexes make: whether any of the count segments, filed in
+// cells or kept apart, is too close to a-b. The suspects go first, then
+// those kept apart, then the cells around a-b; a query box too big or too
+// far out for the grid falls back to scan.
+template <typename TooClose, typename Scan>
+bool AnyFiledTooClose(const grid::Cells& cells, const std::vector<int32_t>& apart, int32_t count, const MPoint3& a,
+                      const MPoint3& b, float distance, Suspects& suspects, TooClose tooClose, Scan scan)
+{
+    if (suspects.AnyTooClose(count, tooClose))
+        return true;
+    // A margin beyond the distance keeps rounding in the exact test from
+    // ever mattering at the edge of the box.
+    grid::Range r;
+    if (!grid::QueryRange(a, b, distance + 1.0f, r) || r.Cells() > grid::MaxQueryCells)
+        return scan();
+    auto found = [&](int32_t s) {
+        if (!tooClose(s))
+            return false;
+        suspects.Remember(s);
+        return true;
+    };
+    if (std::any_of(apart.begin(), apart.end(), found))
+        return true;
+    grid::Range core;
+    if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
+        core = r;
+    return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
+        auto cell = cells.find(key);
+        return cell != cells.end() && std::any_of(cell->second.begin(), cell->second.end(), found);
+    });
+}
+
 // The track pieces (sample l to l + 1) filed by the cubes of a grid their
 // boxes touch, so that a clearance test looks only at pieces near it. The
 // test asks whether any piece is too close, which does not depend on the
@@ -349,39 +381,15 @@ public:
     bool Near(const MPoint3& a, const MPoint3& b, int32_t near, int32_t skip, float distance,
               Suspects& suspects) const
     {
+        auto scan = [&] { return NearTrackScan(samples_, a, b, near, skip, distance); };
         if (!indexed_)
-            return NearTrackScan(samples_, a, b, near, skip, distance);
+            return scan();
         auto tooClose = [&](int32_t l) {
             if (skip >= 0 && std::abs(l - near) <= skip)
                 return false;
             return !(SegmentDistance3(a, b, samples_[l].Position, samples_[l + 1].Position) >= distance);
         };
-        if (suspects.AnyTooClose(samples_.Count() - 1, tooClose))
-            return true;
-        // A margin beyond the distance keeps rounding in the exact test from
-        // ever mattering at the edge of the box.
-        grid::Range r;
-        if (!grid::QueryRange(a, b, distance + 1.0f, r) || r.Cells() > grid::MaxQueryCells)
-            return NearTrackScan(samples_, a, b, near, skip, distance);
-        for (int32_t l : oversized_)
-            if (tooClose(l)) {
-                suspects.Remember(l);
-                return true;
-            }
-        grid::Range core;
-        if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
-            core = r;
-        return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
-            auto cell = cells_.find(key);
-            if (cell == cells_.end())
-                return false;
-            for (int32_t l : cell->second)
-                if (tooClose(l)) {
-                    suspects.Remember(l);
-                    return true;
-                }
-            return false;
-        });
+        return AnyFiledTooClose(cells_, oversized_, samples_.Count() - 1, a, b, distance, suspects, tooClose, scan);
     }
 
 private:
@@ -450,35 +458,13 @@ public:
 
     bool Near(const MPoint3& a, const MPoint3& b, float distance, Suspects& suspects) const
     {
+        auto scan = [&] { return NearSupportScan(supports_, a, b, distance); };
         if (!indexed_)
-            return NearSupportScan(supports_, a, b, distance);
+            return scan();
         auto tooClose = [&](int32_t s) {
             return !(SegmentDistance3(a, b, supports_[s].a, supports_[s].b) >= distance);
         };
-        if (suspects.AnyTooClose(supports_.Count(), tooClose))
-            return true;
-        grid::Range r;
-        if (!grid::QueryRange(a, b, distance + 1.0f, r) || r.Cells() > grid::MaxQueryCells)
-            return NearSupportScan(supports_, a, b, distance);
-        for (int32_t s : apart_)
-            if (tooClose(s)) {
-                suspects.Remember(s);
-                return true;
-            }
-        grid::Range core;
-        if (!grid::CellRange(grid::Min(a, b), grid::Max(a, b), core))
-            core = r;
-        return grid::AnyCellCoreFirst(core, r, b, [&](uint64_t key) {
-            auto cell = cells_.find(key);
-            if (cell == cells_.end())
-                return false;
-            for (int32_t s : cell->second)
-                if (tooClose(s)) {
-                    suspects.Remember(s);
-                    return true;
-                }
-            return false;
-        });
+        return AnyFiledTooClose(cells_, apart_, supports_.Count(), a, b, distance, suspects, tooClose, scan);
     }
 
 private:

@@ -458,12 +458,13 @@ WSegmentContext SegmentContext(const WSketchStyle& style, bool ghost, const WSke
     return c;
 }
 
-void DrawGhostSegments(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t count,
-                       int32_t from, int32_t to)
+namespace {
+
+// The segments of c drawn as chords of one width, a missing segment breaking
+// the run.
+void PlainSegments(WDrawTarget& target, const WSketchStyle& style, bool ghost, const WSketchPoint* points,
+                   int32_t count, const WSegmentContext& c, float width, float reach)
 {
-    const float width = 2.0f * style.pen;
-    const float reach = SegmentReach(target.JoinReach(width), style, true);
-    const WSegmentContext c = SegmentContext(style, true, points, count, from, to, reach);
     ChordRun run(target, width, reach);
     for (int32_t k = c.first; k < c.end; ++k) {
         if (!SegmentExists(points, count, k)) {
@@ -471,8 +472,19 @@ void DrawGhostSegments(WDrawTarget& target, const WSketchStyle& style, const WSk
             continue;
         }
         PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
-                     SegmentColour(style, true, k), k >= c.ownFirst && k < c.ownEnd);
+                     SegmentColour(style, ghost, k), k >= c.ownFirst && k < c.ownEnd);
     }
+}
+
+} // namespace
+
+void DrawGhostSegments(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t count,
+                       int32_t from, int32_t to)
+{
+    const float width = 2.0f * style.pen;
+    const float reach = SegmentReach(target.JoinReach(width), style, true);
+    const WSegmentContext c = SegmentContext(style, true, points, count, from, to, reach);
+    PlainSegments(target, style, true, points, count, c, width, reach);
 }
 
 void DrawSketchSegments(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint* points, int32_t count,
@@ -484,15 +496,7 @@ void DrawSketchSegments(WDrawTarget& target, const WSketchStyle& style, const WS
         RibbonSegments(target, style, points, count, c.first, c.ownFirst, c.ownEnd, c.end, reach);
         return;
     }
-    ChordRun run(target, style.pen, reach);
-    for (int32_t k = c.first; k < c.end; ++k) {
-        if (!SegmentExists(points, count, k)) {
-            run.Break();
-            continue;
-        }
-        PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
-                     SegmentColour(style, false, k), k >= c.ownFirst && k < c.ownEnd);
-    }
+    PlainSegments(target, style, false, points, count, c, style.pen, reach);
 }
 
 void DrawPointMarker(WDrawTarget& target, const WSketchStyle& style, const WSketchPoint& p, int32_t index)

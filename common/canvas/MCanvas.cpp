@@ -614,18 +614,27 @@ void MCanvas::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)
     painter_.drawLine(QPointF(MapX(from.x), MapY(from.y)), QPointF(MapX(to.x), MapY(to.y)));
 }
 
-void MCanvas::DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour)
+bool MCanvas::StartPolyline(const MPoint2* points, int32_t count, float width, MColour colour, float& w,
+                            std::vector<QPointF>& mapped)
 {
     if (!valid_ || count < 2 || !SetColour(colour))
-        return;
+        return false;
     MakeStrokeStyle();
-    const float w = width * scale_;
+    w = width * scale_;
     if (!Drawing() || !(w > 0.0f))
-        return;
-    thread_local std::vector<QPointF> mapped;
+        return false;
     mapped.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         mapped[size_t(i)] = QPointF(MapX(points[i].x), MapY(points[i].y));
+    return true;
+}
+
+void MCanvas::DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour)
+{
+    thread_local std::vector<QPointF> mapped;
+    float w = 0.0f;
+    if (!StartPolyline(points, count, width, colour, w, mapped))
+        return;
     QPen pen = strokeStyle_;
     pen.setColor(brush_);
     pen.setWidthF(w);
@@ -663,17 +672,11 @@ void MCanvas::DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t fi
         DrawPolyline(points, count, width, colour);
         return;
     }
-    if (!valid_ || count < 2 || !SetColour(colour))
-        return;
-    MakeStrokeStyle();
-    const float w = width * scale_;
-    if (!Drawing() || !(w > 0.0f))
+    thread_local std::vector<QPointF> mapped, line;
+    float w = 0.0f;
+    if (!StartPolyline(points, count, width, colour, w, mapped))
         return;
     const double radius = JoinRadius(double(w)), half = 0.5 * double(w);
-    thread_local std::vector<QPointF> mapped, line;
-    mapped.resize(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        mapped[size_t(i)] = QPointF(MapX(points[i].x), MapY(points[i].y));
     const int32_t last = end - 1;
 
     // The neighbours' chords up to the circle around each meeting point, and

@@ -177,6 +177,10 @@ private:
     double MapY(float y) const { return double((y - float(area_.top)) * scale_) - double(pixels_.top); }
     MRect MapTruncated(const MRect& r) const;
     void MakeStrokeStyle();
+    // What both polylines do first: false when nothing is to be drawn, else
+    // the stroke's width in pixels in w and the points in pixels in mapped.
+    bool StartPolyline(const MPoint2* points, int32_t count, float width, MColour colour, float& w,
+                       std::vector<QPointF>& mapped);
     void DrawShape(const MCanvasShape& shape, double cx, double cy);
     // A circle or a marker at a point, mapped by the canvas's own rule when
     // map is set.

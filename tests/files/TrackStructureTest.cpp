@@ -109,6 +109,24 @@ protected:
         return {out.begin(), out.begin() + n};
     }
 
+    // A track of lines through at(0) .. at(points - 1), each point rolled
+    // level across the way the track goes there.
+    bool SetTrack(int points, MPoint3 (*at)(int))
+    {
+        if (!sketch.EnsureCapacity(points))
+            return false;
+        sketch.PointCount = 0;
+        for (int i = 0; i < points; ++i) {
+            WSketchPoint p = Pt(i == 0 ? Move : Line, 0, 0);
+            p.Position = p.HandleIn = p.HandleOut = at(i);
+            MPoint3 d = at(i + 1) - at(i > 0 ? i - 1 : i);
+            p.Roll = {d.z, 0.0f, -d.x};
+            Normalise3(p.Roll);
+            sketch.Points[sketch.PointCount++] = p;
+        }
+        return true;
+    }
+
     std::string P(const char* name) const { return folder + "/" + name; }
     bool WriteAll(WTrackStructure& record)
     {
@@ -423,16 +441,7 @@ TEST_F(TrackStructureTest, GridLookupGivesTheFullScansStructure)
         settings.MaxLinesPerCurve = t.maxPieces;
         settings.Smooth = 2;
         settings.TreeType = 1;
-        ASSERT_TRUE(sketch.EnsureCapacity(t.points));
-        sketch.PointCount = 0;
-        for (int i = 0; i < t.points; ++i) {
-            WSketchPoint p = Pt(i == 0 ? Move : Line, 0, 0);
-            p.Position = p.HandleIn = p.HandleOut = t.at(i);
-            MPoint3 d = t.at(i + 1) - t.at(i > 0 ? i - 1 : i);
-            p.Roll = {d.z, 0.0f, -d.x};
-            Normalise3(p.Roll);
-            sketch.Points[sketch.PointCount++] = p;
-        }
+        ASSERT_TRUE(SetTrack(t.points, t.at));
         std::string files[2][4];
         for (int pass = 0; pass < 2; ++pass) {
             UseTrackIndex = pass == 0;
@@ -620,16 +629,7 @@ TEST_F(TrackStructureTest, IndexedSearchPlacesWhatThePlainScanPlaces)
     };
     int turnedDownBySupport = 0, replaced = 0, givenUp = 0, treesTurnedDownBySupport = 0;
     for (const Track& t : tracks) {
-        ASSERT_TRUE(sketch.EnsureCapacity(t.points));
-        sketch.PointCount = 0;
-        for (int i = 0; i < t.points; ++i) {
-            WSketchPoint p = Pt(i == 0 ? Move : Line, 0, 0);
-            p.Position = p.HandleIn = p.HandleOut = t.at(i);
-            MPoint3 d = t.at(i + 1) - t.at(i > 0 ? i - 1 : i);
-            p.Roll = {d.z, 0.0f, -d.x};
-            Normalise3(p.Roll);
-            sketch.Points[sketch.PointCount++] = p;
-        }
+        ASSERT_TRUE(SetTrack(t.points, t.at));
         for (int32_t smooth : {0, 3}) {
             for (uint32_t seed : {1u, 4242u, 900001u}) {
                 SCOPED_TRACE(std::string(t.what) + ", smooth " + std::to_string(smooth) + ", seed " +

@@ -95,6 +95,16 @@ Difference Compare(const QImage& a, const QImage& b, int tolerance)
     return d;
 }
 
+// Within what antialiasing may differ by (compared with a tolerance of 24):
+// no pixel by more than a quarter, few by more than a tenth, the same ink
+// within 1.5%.
+void ExpectWithinAntialiasing(const Difference& d)
+{
+    EXPECT_LE(d.worst, 64);
+    EXPECT_LE(d.over, int(d.inkB * 0.005));
+    EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+}
+
 class SketchLayersTest : public SketchTest
 {
 protected:
@@ -213,11 +223,7 @@ TEST_F(SketchLayersTest, EachCurveIsOneStrokeOfThePensWidth)
         const QImage reference = Reference();
         const QImage frame = Frame();
         const Difference d = Compare(frame, reference, 24);
-        // Within what antialiasing may differ by: no pixel by more than a
-        // quarter, few by more than a tenth, the same ink within 1.5%.
-        EXPECT_LE(d.worst, 64);
-        EXPECT_LE(d.over, int(d.inkB * 0.005));
-        EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+        ExpectWithinAntialiasing(d);
 
         // The chords drawn one by one overlap and look bolder than the pen.
         const int32_t count = sketch.PointCount;
@@ -349,9 +355,7 @@ TEST_F(SketchLayersTest, OneLongCurveIsDrawnInJoinedPiecesAndDraggedPiecewise)
             const QImage reference = Reference();
             const QImage frame = Frame();
             const Difference d = Compare(frame, reference, 24);
-            EXPECT_LE(d.worst, 64);
-            EXPECT_LE(d.over, int(d.inkB * 0.005));
-            EXPECT_NEAR(d.inkA, d.inkB, d.inkB * 0.015);
+            ExpectWithinAntialiasing(d);
             int brightest = 0, brightestReference = 0;
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x) {
