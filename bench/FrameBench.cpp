@@ -20,8 +20,11 @@
 //
 //   bench_FrameBench [rounds [case [sketch]]]   (case: the start of a case's
 //                  name, without the peer, for profiling; sketch: "Bezier",
-//                  "Straight" or "One")
+//                  "Straight", "One" or "File")
+//   QX_BENCH_EPS=file.eps   also a sketch file, opened as Open opens it and
+//                  fitted into the view ("File")
 
+#include "files/SketchImport.h"
 #include "sketch/EditMode.h"
 #include "sketch/WDrawTarget.h"
 #include "sketch/WFrame.h"
@@ -152,11 +155,14 @@ struct Case
     std::vector<double> peerMs = {};
 };
 
-enum class Shape { BezierCurves, StraightCurves, OneCurve };
+enum class Shape { BezierCurves, StraightCurves, OneCurve, File };
 
 const char* ShapeName(Shape shape)
 {
-    return shape == Shape::BezierCurves ? "Bezier" : shape == Shape::StraightCurves ? "Straight" : "One";
+    return shape == Shape::BezierCurves     ? "Bezier"
+           : shape == Shape::StraightCurves ? "Straight"
+           : shape == Shape::OneCurve       ? "One"
+                                            : "File";
 }
 
 void Report(Shape shape, int rounds, const std::string& only)
@@ -164,13 +170,23 @@ void Report(Shape shape, int rounds, const std::string& only)
     WSettings settings;
     WSketch sketch;
     WView view;
-    if (shape == Shape::OneCurve)
+    if (shape == Shape::File) {
+        // A sketch file of the user's (QX_BENCH_EPS), fitted into the view
+        // as an open fits it.
+        if (!LoadSketchFile(sketch, MString::FromUtf8(qgetenv("QX_BENCH_EPS").toStdString()))) {
+            std::printf("cannot open the file of QX_BENCH_EPS\n");
+            return;
+        }
+    } else if (shape == Shape::OneCurve)
         MakeSpiral(sketch, float(FrameHeight) * 0.5f);
     else
         MakeSketch(sketch, shape == Shape::BezierCurves ? Curve : Line);
     CurrentEditMode = DrawFreehand;
     RenderFrame(FrameWidth, FrameHeight); // makes the canvas and sizes the view
-    view.Zoom = 1.0f;
+    if (shape == Shape::File)
+        view.FitSketch();
+    else
+        view.Zoom = 1.0f;
     view.UpdateTransform();
     ChordCollector collect;
     sketch.Draw(collect, view);
@@ -180,7 +196,8 @@ void Report(Shape shape, int rounds, const std::string& only)
     const QPen pen(QColor(s.r, s.g, s.b, s.a), double(settings.PenSize), Qt::SolidLine, Qt::RoundCap,
                    Qt::RoundJoin);
     int frame = 0;
-    const int32_t dragged = shape == Shape::OneCurve ? sketch.PointCount / 2 : 50 * PointsPerCurve + 50;
+    const int32_t dragged = shape == Shape::OneCurve || shape == Shape::File ? sketch.PointCount / 2
+                                                                             : 50 * PointsPerCurve + 50;
     const auto peer = [&] {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
@@ -194,7 +211,7 @@ void Report(Shape shape, int rounds, const std::string& only)
     const auto viewChanged = [&](EditMode mode) {
         return [&, mode] {
             CurrentEditMode = mode;
-            view.Zoom = (++frame & 1) ? 1.0f : 1.001f;
+            view.Zoom *= (++frame & 1) ? 1.001f : 1.0f / 1.001f;
             view.UpdateTransform();
             RenderFrame(FrameWidth, FrameHeight);
         };
@@ -230,7 +247,7 @@ void Report(Shape shape, int rounds, const std::string& only)
                          if (!sketch.HitTest(x, y, false))
                              sketch.PickSegment(x, y);
                      }});
-    if (shape == Shape::OneCurve) {
+    if (shape == Shape::OneCurve || shape == Shape::File) {
         cases.push_back({"drag of one point, Draw freehand", drag(DrawFreehand)});
         cases.push_back({"drag of one point, Edit sketch", drag(EditSketch)});
         cases.push_back({"drag of one point, Edit roll", drag(EditRoll)});
@@ -239,7 +256,8 @@ void Report(Shape shape, int rounds, const std::string& only)
     // Each case in turn with the peer; a case's first two frames (a new
     // mode, a drag's first cut of the layers) are not timed.
     std::printf("%s: %d curves, %zu chords; medians of %d runs alternated with the peer\n",
-                shape == Shape::OneCurve       ? "One curve of Bezier points"
+                shape == Shape::File           ? "The sketch of QX_BENCH_EPS"
+                : shape == Shape::OneCurve     ? "One curve of Bezier points"
                 : shape == Shape::BezierCurves ? "Bezier points"
                                                : "Straight points",
                 int(collect.polylines.size()), collect.chords, rounds);
@@ -275,8 +293,10 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string only = argc > 2 ? argv[2] : "";
     const std::string sketch = argc > 3 ? argv[3] : "";
-    for (Shape shape : {Shape::BezierCurves, Shape::StraightCurves, Shape::OneCurve})
-        if (sketch.empty() ? only.empty() || shape != Shape::StraightCurves : sketch == ShapeName(shape))
+    for (Shape shape : {Shape::BezierCurves, Shape::StraightCurves, Shape::OneCurve, Shape::File})
+        if (shape == Shape::File ? qEnvironmentVariableIsSet("QX_BENCH_EPS") && (sketch.empty() || sketch == "File")
+            : sketch.empty()     ? only.empty() || shape != Shape::StraightCurves
+                                 : sketch == ShapeName(shape))
             Report(shape, rounds, only);
     return 0;
 }
