@@ -22,6 +22,11 @@ float WDrawTarget::JoinReach(float) const
     return 0.0f;
 }
 
+float WDrawTarget::Scale() const
+{
+    return 1.0f;
+}
+
 void WCanvasTarget::DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
                                       MColour colour)
 {
@@ -31,6 +36,11 @@ void WCanvasTarget::DrawPolylinePiece(const MPoint2* points, int32_t count, int3
 float WCanvasTarget::JoinReach(float width) const
 {
     return MCanvas::JoinReach(width, canvas_.Scale());
+}
+
+float WCanvasTarget::Scale() const
+{
+    return canvas_.Scale();
 }
 
 void WCanvasTarget::DrawLine(MPoint2 from, MPoint2 to, float width, MColour colour)

@@ -27,6 +27,10 @@ public:
     // How far beyond a meeting point the neighbours' chords are needed; 0
     // for a target that does not join pieces (the line is not cut).
     virtual float JoinReach(float width) const;
+    // Pixels of the picture per view pixel (the canvas's scale, the display
+    // size and the screen's pixel ratio in it): how finely a curve needs to
+    // be sampled. 1 for a target that draws in view pixels.
+    virtual float Scale() const;
     virtual void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth) = 0;
     virtual void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                             float startAngle) = 0;
@@ -45,6 +49,7 @@ public:
     void DrawPolylinePiece(const MPoint2* points, int32_t count, int32_t first, int32_t end, float width,
                            MColour colour) override;
     float JoinReach(float width) const override;
+    float Scale() const override;
     void DrawCircle(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth) override;
     void DrawMarker(MPoint2 centre, int radius, MColour colour, bool fill, float strokeWidth,
                     float startAngle) override;

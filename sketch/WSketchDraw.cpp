@@ -77,6 +77,11 @@ MPoint2 Shortened(const MPoint2& from, const MPoint2& to, float length, float sh
 // in proportion to the chords (a stroke of a whole long curve costs it far
 // more per chord).
 constexpr size_t ChordsPerStroke = 2048;
+// ... and about this many pixels of line: the rasteriser's cost per stroke
+// grows faster than the ground the stroke covers (long chords far out fill
+// its cells as many short ones do).
+constexpr float PixelsPerStroke = 256.0f;
+constexpr float FarChord = 1.0e6f;
 // A walk along the line beyond a meeting point gives up after this many
 // points (a view zoomed so far out that they lie within a few pixels): the
 // pieces there are not joined.
@@ -92,8 +97,8 @@ float Distance2Squared(const MPoint2& a, const MPoint2& b)
 // curve start, or where the segment's start is not the last chord's end).
 // Chords are the range's own or its neighbours' (the context before and
 // after it, which the target needs to join the pieces); a long line is
-// handed over in strokes of about ChordsPerStroke chords, each with its
-// neighbours' chords within reach.
+// handed over in strokes of about ChordsPerStroke chords or PixelsPerStroke
+// pixels, each with its neighbours' chords within reach.
 class ChordRun
 {
 public:
@@ -164,13 +169,24 @@ void ChordRun::Flush()
     // A cut needs the line to leave the circle of reach around it on both
     // sides before the next cut, so that the strokes either side of every
     // meeting point hold what their neighbours draw of them.
-    if (reach_ > 0.0f && size_t(ownLast_ - ownFirst_) > 2 * ChordsPerStroke) {
+    if (reach_ > 0.0f && ownLast_ - ownFirst_ > 2) {
         bool left = false; // some point after the last cut lies reach from it
+        float walked = 0.0f; // the line's length since the last cut
         for (int32_t i = ownFirst_ + 1; i < ownLast_; ++i) {
             const int32_t last = cuts.back();
-            if (left && size_t(i - last) >= ChordsPerStroke && Reached(i, i - 1, last) >= 0) {
+            // A chord far beyond any screen (huge coordinates from a file)
+            // adds no length: the canvas leaves it out, and the pieces are
+            // not cut out there.
+            const float chord = std::sqrt(Distance2Squared(points_[size_t(i - 1)], points_[size_t(i)]));
+            if (chord < FarChord)
+                walked += chord;
+            const bool near = chord < FarChord && Distance2Squared(points_[size_t(i)], points_[size_t(i + 1)]) <
+                                                      FarChord * FarChord;
+            if (left && (size_t(i - last) >= ChordsPerStroke || (walked >= PixelsPerStroke && near)) &&
+                Reached(i, i - 1, last) >= 0) {
                 cuts.push_back(i);
                 left = false;
+                walked = 0.0f;
                 continue;
             }
             left = left || Apart(i, last);
@@ -192,10 +208,39 @@ void ChordRun::Flush()
     ownFirst_ = ownLast_ = -1;
 }
 
+// How far a curve drawn with fewer chords may lie from the one sampled at
+// every 1/n, in pixels of the picture (at 1/8 long waves far out already
+// shift too many edge pixels by a tenth).
+constexpr float ChordTolerance = 1.0f / 16.0f;
+
+// Every how many of a Bezier segment's n samples a chord ends. The samples
+// are taken by the segment's length in world units, and a long segment far
+// out holds hundreds of chords to a pixel: a chord over s samples keeps the
+// samples between it (on the curve) within 3/4 |second difference| (s/n)^2
+// of it, and so within ChordTolerance of the line through them, with the
+// second differences of the projected handles in the picture's pixels (the
+// view's transform is affine, so the projected segment is the cubic of the
+// projected points). Zoomed in, every sample.
+int32_t SampleStride(const MPoint2 (&q)[4], float scale, int32_t n)
+{
+    const float bend = std::max(Distance2(MPoint2{0.0f, 0.0f}, MPoint2{q[0].x - 2.0f * q[1].x + q[2].x,
+                                                                       q[0].y - 2.0f * q[1].y + q[2].y}),
+                                Distance2(MPoint2{0.0f, 0.0f}, MPoint2{q[1].x - 2.0f * q[2].x + q[3].x,
+                                                                       q[1].y - 2.0f * q[2].y + q[3].y})) *
+                       scale;
+    const float chords = FlatChordCount(bend, ChordTolerance);
+    if (!(chords < float(n)))
+        return 1; // fine enough as it is (or a bend out of range)
+    if (!(chords > 0.0f))
+        return n; // straight on the screen
+    return std::max(1, int32_t(float(n) / chords));
+}
+
 // A Line point draws a chord from `from`, a Curve point its sampled Bezier
-// segment, chord by chord.
-void PlainSegment(ChordRun& run, const MMatrix& transform, const WSketchPoint& previous, const WSketchPoint& point,
-                  MPoint2 from, MColour colour, bool own)
+// segment, chord by chord: chords between every stride-th of its samples at
+// t = k/n (and the last), fewer where a pixel cannot tell them apart.
+void PlainSegment(ChordRun& run, const MMatrix& transform, float scale, const WSketchPoint& previous,
+                  const WSketchPoint& point, MPoint2 from, MColour colour, bool own)
 {
     if (point.Kind == Line) {
         run.To(from, Pixel(transform, point.Position), colour, own);
@@ -203,10 +248,16 @@ void PlainSegment(ChordRun& run, const MMatrix& transform, const WSketchPoint& p
     }
     const MPoint3 &p0 = previous.Position, &p1 = previous.HandleOut, &p2 = point.HandleIn, &p3 = point.Position;
     const int32_t n = CubicSampleCount(CubicLengthEstimate(p0, p1, p2, p3));
-    for (int32_t k = 1; k <= n; ++k) {
+    const MPoint2 q[4] = {Pixel(transform, p0), Pixel(transform, p1), Pixel(transform, p2), Pixel(transform, p3)};
+    const int32_t stride = SampleStride(q, scale, n);
+    for (int32_t k = stride;; k += stride) {
+        if (k > n)
+            k = n;
         const MPoint2 to = Pixel(transform, CubicPoint(p0, p1, p2, p3, float(k) / float(n)));
         run.To(from, to, colour, own);
         from = to;
+        if (k == n)
+            break;
     }
 }
 
@@ -466,13 +517,15 @@ void PlainSegments(WDrawTarget& target, const WSketchStyle& style, bool ghost, c
                    int32_t count, const WSegmentContext& c, float width, float reach)
 {
     ChordRun run(target, width, reach);
+    const float scale = target.Scale();
     for (int32_t k = c.first; k < c.end; ++k) {
         if (!SegmentExists(points, count, k)) {
             run.Break();
             continue;
         }
-        PlainSegment(run, style.transform, points[k - 1], points[k], Pixel(style.transform, points[k - 1].Position),
-                     SegmentColour(style, ghost, k), k >= c.ownFirst && k < c.ownEnd);
+        PlainSegment(run, style.transform, scale, points[k - 1], points[k],
+                     Pixel(style.transform, points[k - 1].Position), SegmentColour(style, ghost, k),
+                     k >= c.ownFirst && k < c.ownEnd);
     }
 }
 

@@ -135,7 +135,7 @@ int32_t PixelSampleCount(float pixelsPerUnit, const MPoint3& c0, const MPoint3& 
 {
     const float bend =
         std::max(Length3(c0 - c1 * 2.0f + c2), Length3(c1 - c2 * 2.0f + c3)) * pixelsPerUnit;
-    const float n = std::ceil(std::max(std::sqrt(bend * 48.0f), bend * 2.0f));
+    const float n = std::ceil(std::max(FlatChordCount(bend, 1.0f / 64.0f), bend * 2.0f));
     if (!(n < 1000.0f))
         return 1000;
     return std::max(2, int32_t(n));

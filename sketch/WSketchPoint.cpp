@@ -113,3 +113,8 @@ int32_t CubicSampleCount(float length)
         return 1000;
     return int32_t(n);
 }
+
+float FlatChordCount(float secondDifference, float tolerance)
+{
+    return std::sqrt(secondDifference * (0.75f / tolerance));
+}

@@ -63,3 +63,9 @@ MPoint3 CubicPoint(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, cons
 float CubicLengthEstimate(const MPoint3& p0, const MPoint3& p1, const MPoint3& p2, const MPoint3& p3);
 // Wherever a segment is sampled: ceil(length * 0.25) * 8, clamped to 2..1000.
 int32_t CubicSampleCount(float length);
+// How many chords over equal steps of t keep a cubic within `tolerance` of
+// itself, from the larger of its second differences (|c0 - 2 c1 + c2|,
+// |c1 - 2 c2 + c3|) in the same units: over a step h the curve strays at
+// most 3/4 |second difference| h^2 from its chord. Not rounded; NaN or
+// infinite for such a difference.
+float FlatChordCount(float secondDifference, float tolerance);

@@ -91,9 +91,10 @@ TEST_F(SketchDrawTest, OnePointDrawsOnlyTheGhostInEveryMode)
 
     for (EditMode mode : {DrawFreehand, EditSketch, EditRoll}) {
         Draw(mode);
-        // One line and the 40 chords of an 18 units long Bezier segment,
-        // all half transparent and twice the pen's width.
-        ASSERT_EQ(out.calls.size(), 41u) << mode;
+        // One line and the Bezier segment (its handles on its chord, so
+        // straight: one chord for its 40 samples), half transparent and
+        // twice the pen's width.
+        ASSERT_EQ(out.calls.size(), 2u) << mode;
         for (const DrawCall& c : out.calls) {
             EXPECT_EQ(c.kind, DrawCall::Line);
             EXPECT_EQ(c.colour.Value(), 0x8099FF66u);
@@ -119,7 +120,7 @@ TEST_F(SketchDrawTest, DrawFreehandShowsOnlyTheCurves)
     sketch.Selected = 1;
     Draw(DrawFreehand);
 
-    ASSERT_EQ(out.calls.size(), 42u);
+    ASSERT_EQ(out.calls.size(), 3u);
     for (const DrawCall& c : out.calls) {
         ASSERT_EQ(c.kind, DrawCall::Line);
         EXPECT_EQ(c.colour, settings.ColourSketch); // the selection shows only while editing
@@ -127,13 +128,12 @@ TEST_F(SketchDrawTest, DrawFreehandShowsOnlyTheCurves)
     }
     EXPECT_PIXEL(out.calls[0].from, Px(0, 0));
     EXPECT_PIXEL(out.calls[0].to, Px(10, 0));
-    // The chords of the Bezier segment follow each other without a gap.
-    for (size_t i = 1; i <= 40; ++i)
-        EXPECT_PIXEL(out.calls[i].from, out.calls[i - 1].to);
-    EXPECT_PIXEL(out.calls[40].to, Px(28, 0));
+    // The straight Bezier segment follows the line without a gap.
+    EXPECT_PIXEL(out.calls[1].from, out.calls[0].to);
+    EXPECT_PIXEL(out.calls[1].to, Px(28, 0));
     // A Move point lifts the pen: the second curve starts afresh.
-    EXPECT_PIXEL(out.calls[41].from, Px(0, 50));
-    EXPECT_PIXEL(out.calls[41].to, Px(10, 50));
+    EXPECT_PIXEL(out.calls[2].from, Px(0, 50));
+    EXPECT_PIXEL(out.calls[2].to, Px(10, 50));
 }
 
 TEST_F(SketchDrawTest, MarkersShowKindAndSelection)
@@ -180,10 +180,9 @@ TEST_F(SketchDrawTest, MarkersShowKindAndSelection)
     // takes the Bezier colour; the others keep the sketch colour.
     Draw(EditSketch);
     auto lines = out.OfKind(DrawCall::Line);
-    ASSERT_GE(lines.size(), 41u);
+    ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0].colour, settings.ColourBezier);
-    for (size_t i = 1; i <= 40; ++i)
-        EXPECT_EQ(lines[i].colour, settings.ColourSketch);
+    EXPECT_EQ(lines[1].colour, settings.ColourSketch);
 }
 
 TEST_F(SketchDrawTest, HandlesOfTheSelectedPoint)

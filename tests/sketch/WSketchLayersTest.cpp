@@ -39,6 +39,15 @@ public:
     };
     std::vector<Polyline> polylines;
     int others = 0;
+    float scale = 1.0f;
+    float Scale() const override { return scale; }
+    size_t Chords() const
+    {
+        size_t n = 0;
+        for (const Polyline& p : polylines)
+            n += p.points.size() - 1;
+        return n;
+    }
     void DrawLine(MPoint2, MPoint2, float, MColour) override { ++others; }
     void DrawPolyline(const MPoint2* points, int32_t count, float width, MColour colour) override
     {
@@ -53,7 +62,9 @@ public:
     void DrawText(const MRect&, const MString&, const MString&, float, MColour) override { ++others; }
 };
 
-// Every chord a line of its own, as the canvas draws single lines.
+// Every chord a line of its own, as the canvas draws single lines, with a
+// chord between every two of a segment's samples (as if each pixel were a
+// million).
 class ChordByChord final : public WDrawTarget
 {
 public:
@@ -62,6 +73,7 @@ public:
     {
         canvas_.DrawLine(from, to, width, colour);
     }
+    float Scale() const override { return 1.0e6f; }
     void DrawCircle(MPoint2, int, MColour, bool, float) override {}
     void DrawMarker(MPoint2, int, MColour, bool, float, float) override {}
     void DrawText(const MRect&, const MString&, const MString&, float, MColour) override {}
@@ -489,6 +501,119 @@ TEST_F(SketchLayersTest, AFrameLikeTheLastIsNotDrawnAgain)
     ReleaseMainCanvas();
     EXPECT_TRUE(RenderFrame(W, H));
     EXPECT_LE(Compare(*MainCanvasImage(), kept, 2).worst, 2);
+}
+
+// Every curve as the samples at t = k/n draw it, n by the segments' world
+// lengths, in view pixels.
+std::vector<std::vector<MPoint2>> EverySample(const WSketch& sketch, const WView& view)
+{
+    std::vector<std::vector<MPoint2>> lines;
+    const auto pixel = [&](const MPoint3& p) {
+        const MPoint3 v = view.Transform.Transform(p);
+        return MPoint2{v.x, v.y};
+    };
+    for (int32_t k = 0; k < sketch.PointCount; ++k) {
+        const WSketchPoint& p = sketch.Points[k];
+        if (p.Kind == Move) {
+            lines.push_back({pixel(p.Position)});
+            continue;
+        }
+        const WSketchPoint& b = sketch.Points[k - 1];
+        const int32_t n = CubicSampleCount(CubicLengthEstimate(b.Position, b.HandleOut, p.HandleIn, p.Position));
+        for (int32_t i = 1; i <= n; ++i)
+            lines.back().push_back(
+                pixel(CubicPoint(b.Position, b.HandleOut, p.HandleIn, p.Position, float(i) / float(n))));
+    }
+    return lines;
+}
+
+// Long Bezier segments (a few hundred units, bent into waves)
+// far out hand the canvas a chord only where a pixel can tell the samples
+// apart, and look as every sample drawn; zoomed in, every sample is a chord.
+TEST_F(SketchLayersTest, LongSegmentsFarOutAreDrawnWithTheChordsAPixelTellsApart)
+{
+    std::vector<WSketchPoint> points;
+    for (int c = 0; c < 6; ++c) {
+        const float y = -450.0f + 180.0f * float(c);
+        for (int i = 0; i < 4; ++i) {
+            WSketchPoint p = Pt(i == 0 ? Move : Curve, -600.0f + 400.0f * float(i), y + (i % 2 ? 60.0f : -60.0f));
+            // Smooth waves: going right all along, so that no curve crosses
+            // itself (where one does across two of its pieces, they lie over
+            // each other as two curves do).
+            const float bend = (150.0f + 60.0f * float(c)) * ((i + c) % 2 ? 1.0f : -1.0f);
+            p.HandleIn = p.Position - MPoint3{std::fabs(bend) * 0.4f, bend, 0.0f};
+            p.HandleOut = p.Position + MPoint3{std::fabs(bend) * 0.4f, bend, 0.0f};
+            points.push_back(p);
+        }
+    }
+    ASSERT_TRUE(sketch.EnsureCapacity(int32_t(points.size())));
+    sketch.PointCount = 0;
+    for (const WSketchPoint& p : points)
+        sketch.Points[sketch.PointCount++] = p;
+    view.Width = float(W);
+    view.Height = float(H);
+
+    view.Zoom = 3.5f; // 0.29 pixels a unit
+    for (int display : {100, 80}) {
+        settings.DisplaySize = display;
+        SCOPED_TRACE(display);
+        // Every sample, one stroke per curve through the frame's canvas (the
+        // frame sizes the view).
+        const int32_t count = sketch.PointCount;
+        sketch.PointCount = 0;
+        ReleaseMainCanvas();
+        RenderFrame(W, H);
+        sketch.PointCount = count;
+        const std::vector<std::vector<MPoint2>> every = EverySample(sketch, view);
+        size_t everyChords = 0;
+        for (const auto& line : every)
+            everyChords += line.size() - 1;
+        MainCanvas->BeginDraw();
+        for (const auto& line : every)
+            MainCanvas->DrawPolyline(line.data(), int32_t(line.size()), settings.PenSize, settings.ColourSketch);
+        MainCanvas->EndDraw();
+        const QImage reference = MainCanvasImage()->copy();
+        const float scale = MainCanvas->Scale();
+        ReleaseMainCanvas();
+        ExpectWithinAntialiasing(Compare(Frame(), reference, 24));
+
+        // The chords end on samples, in their order, first and last kept.
+        ChordRecorder chords;
+        chords.scale = scale;
+        sketch.Draw(chords, view);
+        ASSERT_EQ(chords.polylines.size(), every.size());
+        for (size_t c = 0; c < every.size(); ++c) {
+            const std::vector<QPointF>& got = chords.polylines[c].points;
+            size_t at = 0;
+            for (const QPointF& q : got) {
+                while (at < every[c].size() && !(every[c][at].x == float(q.x()) && every[c][at].y == float(q.y())))
+                    ++at;
+                ASSERT_LT(at, every[c].size()) << "curve " << c;
+            }
+            EXPECT_EQ(got.front(), QPointF(every[c].front().x, every[c].front().y));
+            EXPECT_EQ(at, every[c].size() - 1);
+        }
+        EXPECT_LT(chords.Chords() * 10, everyChords);
+        // A finer picture gets more of them.
+        ChordRecorder finer;
+        finer.scale = chords.scale * 4.0f;
+        sketch.Draw(finer, view);
+        EXPECT_GT(finer.Chords(), chords.Chords() * 3 / 2);
+        ReleaseMainCanvas();
+    }
+
+    // Zoomed in (500 pixels a unit), exactly every sample.
+    view.Zoom = 0.002f;
+    view.UpdateTransform();
+    ChordRecorder chords;
+    sketch.Draw(chords, view);
+    const std::vector<std::vector<MPoint2>> close = EverySample(sketch, view);
+    ASSERT_EQ(chords.polylines.size(), close.size());
+    for (size_t c = 0; c < close.size(); ++c) {
+        ASSERT_EQ(chords.polylines[c].points.size(), close[c].size());
+        for (size_t i = 0; i < close[c].size(); ++i)
+            ASSERT_EQ(chords.polylines[c].points[i], QPointF(close[c][i].x, close[c][i].y)) << c << " " << i;
+    }
 }
 
 } // namespace
