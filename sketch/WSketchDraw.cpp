@@ -102,7 +102,12 @@ float Distance2Squared(const MPoint2& a, const MPoint2& b)
 class ChordRun
 {
 public:
-    ChordRun(WDrawTarget& target, float width, float reach) : target_(target), width_(width), reach_(reach) {}
+    // `pixelsPerStroke`: how much line a stroke may hold (the ribbons'
+    // chords, at every sample, are short: they are cut by their count).
+    ChordRun(WDrawTarget& target, float width, float reach, float pixelsPerStroke = PixelsPerStroke)
+        : target_(target), width_(width), reach_(reach), pixelsPerStroke_(pixelsPerStroke)
+    {
+    }
     ~ChordRun() { Flush(); }
 
     void To(MPoint2 from, MPoint2 to, MColour colour, bool own)
@@ -148,7 +153,7 @@ private:
     }
 
     WDrawTarget& target_;
-    float width_, reach_;
+    float width_, reach_, pixelsPerStroke_;
     MColour colour_;
     std::vector<MPoint2> points_;
     int32_t ownFirst_ = -1, ownLast_ = -1;
@@ -169,7 +174,8 @@ void ChordRun::Flush()
     // A cut needs the line to leave the circle of reach around it on both
     // sides before the next cut, so that the strokes either side of every
     // meeting point hold what their neighbours draw of them.
-    if (reach_ > 0.0f && ownLast_ - ownFirst_ > 2) {
+    const bool byLength = pixelsPerStroke_ < FarChord;
+    if (reach_ > 0.0f && (size_t(ownLast_ - ownFirst_) > 2 * ChordsPerStroke || (byLength && ownLast_ - ownFirst_ > 2))) {
         bool left = false; // some point after the last cut lies reach from it
         float walked = 0.0f; // the line's length since the last cut
         for (int32_t i = ownFirst_ + 1; i < ownLast_; ++i) {
@@ -177,12 +183,13 @@ void ChordRun::Flush()
             // A chord far beyond any screen (huge coordinates from a file)
             // adds no length: the canvas leaves it out, and the pieces are
             // not cut out there.
-            const float chord = std::sqrt(Distance2Squared(points_[size_t(i - 1)], points_[size_t(i)]));
+            const float chord =
+                byLength ? std::sqrt(Distance2Squared(points_[size_t(i - 1)], points_[size_t(i)])) : 0.0f;
             if (chord < FarChord)
                 walked += chord;
             const bool near = chord < FarChord && Distance2Squared(points_[size_t(i)], points_[size_t(i + 1)]) <
                                                       FarChord * FarChord;
-            if (left && (size_t(i - last) >= ChordsPerStroke || (walked >= PixelsPerStroke && near)) &&
+            if (left && (size_t(i - last) >= ChordsPerStroke || (walked >= pixelsPerStroke_ && near)) &&
                 Reached(i, i - 1, last) >= 0) {
                 cuts.push_back(i);
                 left = false;
@@ -354,7 +361,7 @@ void RibbonSegments(WDrawTarget& target, const WSketchStyle& style, const WSketc
 {
     const MMatrix& transform = style.transform;
     const float pen = style.pen;
-    ChordRun right(target, pen, reach), left(target, pen, reach);
+    ChordRun right(target, pen, reach, FarChord), left(target, pen, reach, FarChord);
     thread_local std::vector<std::pair<MPoint2, MPoint2>> rungs;
     rungs.clear();
     MPoint3 previousSide;
