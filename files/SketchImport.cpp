@@ -347,7 +347,17 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
             start = end;
         }
     });
-    sketch.CentreAndNormalize(centre, normalize);
+    // Centring and sizing are no step to go back to: a sketch that opens
+    // restarts the history with itself, and one that does not must leave
+    // the history as the emptying left it, its current snapshot the empty
+    // sketch, so that Undo brings back what was there before and Redo
+    // brings back nothing. The history is set aside while they run (which
+    // also spares a copy of every point).
+    {
+        WUndoHistory* history = std::exchange(sketch.Undo, nullptr);
+        sketch.CentreAndNormalize(centre, normalize);
+        sketch.Undo = history;
+    }
     // Sizing scales by the extent of the curves, which a far-out handle does
     // not reach: a handle can come out of it beyond the limit again, and
     // the clean-up's products of such coordinates beyond the floats.
