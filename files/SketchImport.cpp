@@ -310,6 +310,15 @@ void TameSketch(WSketch& sketch)
     });
 }
 
+void TameRolls(WSketch& sketch)
+{
+    WSketchPoint* points = sketch.Points.Data();
+    ForEachRange(sketch.PointCount, PointsPerRange, [points](int64_t from, int64_t to) {
+        for (int64_t i = from; i < to; ++i)
+            points[i].Roll = Tamed(points[i].Roll);
+    });
+}
+
 } // namespace
 
 bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
@@ -363,7 +372,9 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
     // the clean-up's products of such coordinates beyond the floats.
     TameSketch(sketch);
     sketch.Cleanup();
-    TameSketch(sketch);
+    // The clean-up only moves and copies positions and handles, tamed by
+    // now; the roll vectors it works out anew are all it can bring in.
+    TameRolls(sketch);
     sketch.Modified = 0;
     if (sketch.PointCount > 1)
         RestartUndo(sketch);

@@ -166,6 +166,9 @@ constexpr double FineMargin = EdgeMargin * FineCells;
 // At most this many coordinates near an edge, 2^8 keys, before the first
 // point's key is used instead.
 constexpr int MaxNearEdges = 8;
+// Up to this many kept curves under the first-point keys a curve can match
+// are compared with it one by one.
+constexpr int32_t FewCandidates = 16;
 
 struct NearEdge
 {
@@ -215,7 +218,8 @@ bool WholeCurveKey(const WSketchPoint* p, const CurveSpan& c, uint64_t& key, std
 //
 // Every kept curve is kept under its first-point key. Only where a curve
 // finds kept curves there (in its own first cell or the neighbours it may
-// match in) can it have an equal, and only then are whole-curve keys made:
+// match in) can it have an equal. A few are compared with it one by one;
+// past that, whole-curve keys are made:
 // for the kept curves of those first-point keys (once per key; later curves
 // kept there get theirs as they are kept) and for the curve itself. A sketch
 // of curves that start in different places so costs one key a curve.
@@ -236,6 +240,7 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
     struct FirstList
     {
         int32_t first, last;
+        int32_t size;
         bool whole;
     };
     std::unordered_map<CurveKey, FirstList, CurveKeyHash> firstKept;
@@ -296,8 +301,22 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
                         found.push_back(&it->second);
                 }
 
+        // A few candidates are compared outright, which costs less than a
+        // whole-curve key (a walk over the curve and up to 2^8 lookups);
+        // either way the match is the earliest kept curve equal to this one.
+        int32_t candidates = 0;
+        for (const FirstList* list : found)
+            candidates += list->size;
         int32_t best = None;
-        if (!found.empty()) {
+        if (candidates > 0 && candidates <= FewCandidates) {
+            for (FirstList* list : found)
+                for (int32_t k = list->first; k >= 0 && k < best; k = nextFirst[size_t(k)]) {
+                    if (SameCurve(p, curves[size_t(k)], curves[c])) {
+                        best = k;
+                        break;
+                    }
+                }
+        } else if (!found.empty()) {
             uint64_t whole = 0;
             const bool comparable = WholeCurveKey(p, curves[c], whole, near);
             if (comparable && int(near.size()) <= MaxNearEdges) {
@@ -338,8 +357,9 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
             removals.push_back({best, int32_t(c)});
             continue;
         }
-        auto [it, added] = firstKept.try_emplace(first, FirstList{int32_t(c), int32_t(c), false});
+        auto [it, added] = firstKept.try_emplace(first, FirstList{int32_t(c), int32_t(c), 1, false});
         if (!added) {
+            ++it->second.size;
             nextFirst[size_t(it->second.last)] = int32_t(c);
             it->second.last = int32_t(c);
             if (it->second.whole)
