@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,6 +68,109 @@ WSketchPoint* NextSlot(WSketch& sketch)
     return &sketch.Points[sketch.PointCount];
 }
 
+// Below this many elements the file is mapped onto points on one thread.
+constexpr int64_t ElementsPerRange = 50000;
+
+// Maps elements [from, to) onto points written from out on, as the appends
+// below do with a sketch whose points so far are out[0, n): a Start is a
+// Move point, a Straight a Line point as WSketch::AppendLinePoint makes it,
+// a Cubic a Curve point. Returns the new n. Each element adds one point at
+// most, and out has room for that.
+int32_t MapElements(const MEpsPathElement* elements, int64_t from, int64_t to, WSketchPoint* out, int32_t n)
+{
+    for (int64_t i = from; i < to; ++i) {
+        const MEpsPathElement& e = elements[i];
+        switch (e.Kind) {
+        case Start:
+        case StrokedStart:
+        case FilledStart: {
+            WSketchPoint& slot = out[n++];
+            slot.Position = e.Point;
+            slot.HandleIn = {};
+            slot.HandleOut = {};
+            slot.Roll = e.Roll;
+            slot.Kind = Move;
+            break;
+        }
+        case Straight: {
+            if (n == 0)
+                break;
+            WSketchPoint& last = out[n - 1];
+            const MPoint3 d = e.Point - last.Position;
+            if (IsNearZero(d.x) && IsNearZero(d.y) && IsNearZero(d.z))
+                break;
+            WSketchPoint& slot = out[n];
+            slot.Position = e.Point;
+            slot.HandleIn = e.Point - d * 0.3f;
+            slot.HandleOut = e.Point + d * 0.3f;
+            slot.Roll = e.Roll;
+            slot.Kind = Line;
+            last.HandleOut = e.Point - d * 0.7f;
+            ++n;
+            break;
+        }
+        case Cubic: {
+            // A cubic that returns to where it started is left out.
+            if (n == 0 || Coincide3(e.End, out[n - 1].Position))
+                break;
+            WSketchPoint& slot = out[n];
+            slot.Position = e.End;
+            slot.HandleIn = e.Control2;
+            slot.HandleOut = Mirrored(e.End, e.Control2);
+            slot.Roll = e.Roll;
+            slot.Kind = Curve;
+            out[n - 1].HandleOut = e.Point;
+            ++n;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
+// Maps the whole path onto an empty sketch whose array has a slot for every
+// element. An element reads and writes no point before the Start that
+// begins its subpath, so ranges that begin at a Start are mapped on a few
+// threads, each into the slots from its first element's index on (where
+// it can end up at most), and then moved down behind one another in order:
+// the points of one pass in order.
+void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
+{
+    const MEpsPathElement* e = path.Elements.Data();
+    const int64_t count = path.ElementCount;
+    WSketchPoint* out = sketch.Points.Data();
+    auto subpathStart = [e, count](int64_t i) {
+        while (i > 0 && i < count && e[i].Kind != Start && e[i].Kind != StrokedStart && e[i].Kind != FilledStart)
+            ++i;
+        return i;
+    };
+    struct Mapped
+    {
+        int64_t from;
+        int32_t points;
+    };
+    std::vector<Mapped> mapped;
+    std::mutex mappedLock;
+    ForEachRange(count, ElementsPerRange, [&](int64_t from, int64_t to) {
+        const int64_t a = subpathStart(from), b = subpathStart(to);
+        if (a >= b)
+            return;
+        const int32_t n = MapElements(e, a, b, out + a, 0);
+        std::lock_guard<std::mutex> hold(mappedLock);
+        mapped.push_back({a, n});
+    });
+    std::sort(mapped.begin(), mapped.end(), [](const Mapped& x, const Mapped& y) { return x.from < y.from; });
+    int64_t n = 0;
+    for (const Mapped& m : mapped) {
+        if (m.from != n)
+            std::memmove(static_cast<void*>(out + n), out + m.from, size_t(m.points) * sizeof(WSketchPoint));
+        n += m.points;
+    }
+    sketch.PointCount = int32_t(n);
+}
+
 bool ReadEpsInto(WSketch& sketch, const MString& path)
 {
     MEpsPath p = ReadEpsPath(path);
@@ -81,7 +187,11 @@ bool ReadEpsInto(WSketch& sketch, const MString& path)
     }
     // An element adds one point at most: the array is had in one piece
     // (should that fail, NextSlot grows it as it goes).
-    sketch.EnsureCapacity(int32_t(std::min<int64_t>(int64_t(sketch.PointCount) + p.ElementCount, INT32_MAX)));
+    const int64_t needed = int64_t(sketch.PointCount) + p.ElementCount;
+    if (needed <= INT32_MAX && sketch.EnsureCapacity(int32_t(needed)) && sketch.PointCount == 0) {
+        MapElementsInRanges(sketch, p);
+        return true;
+    }
     for (int32_t i = 0; i < p.ElementCount; ++i) {
         const MEpsPathElement& e = p.Elements[i];
         switch (e.Kind) {
