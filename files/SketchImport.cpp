@@ -40,14 +40,21 @@ void RestartUndo(WSketch& sketch)
 // infinity or a NaN into the sketch. No drawing comes anywhere near it.
 constexpr float ImportLimit = 1e37f;
 
-float Tamed(double v)
+inline float Tamed(double v)
 {
     if (std::isnan(v))
         return 0.0f;
     return float(std::clamp(v, -double(ImportLimit), double(ImportLimit)));
 }
 
-MPoint3 Tamed(const MPoint3& p)
+// The same for a float, which every pass over the points tames: in float,
+// where the clamp gives the same value.
+inline float Tamed(float v)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, -ImportLimit, ImportLimit);
+}
+
+inline MPoint3 Tamed(const MPoint3& p)
 {
     return {Tamed(p.x), Tamed(p.y), Tamed(p.z)};
 }
@@ -58,6 +65,52 @@ MPoint3 Mirrored(const MPoint3& point, const MPoint3& handle)
 {
     return {Tamed(2.0 * point.x - handle.x), Tamed(2.0 * point.y - handle.y), Tamed(2.0 * point.z - handle.z)};
 }
+
+void TamePoint(WSketchPoint& p)
+{
+    p.Position = Tamed(p.Position);
+    p.HandleIn = Tamed(p.HandleIn);
+    p.HandleOut = Tamed(p.HandleOut);
+    p.Roll = Tamed(p.Roll);
+}
+
+// The finishing step's first part on the whole curves in [from, to) (from
+// a curve's start to a curve's end): taming, a Move point's in-handle, then
+// every point's Align from its own two handles, curve by curve while the
+// curve is in the cache. A Move point's in-handle comes from its own curve
+// (its closing twin, the curve's last point when that lies on it), tamed by
+// then; only Move points' in-handles are written, from points that are
+// never Move points: curve by curve, in ranges, gives what three passes in
+// order give.
+void CompleteCurves(WSketchPoint* points, int64_t from, int64_t to)
+{
+    for (int64_t start = from; start < to;) {
+        int64_t end = start + 1;
+        while (end < to && points[end].Kind != Move)
+            ++end;
+        for (int64_t i = start; i < end; ++i)
+            TamePoint(points[i]);
+        for (int64_t i = start; i < end; ++i) {
+            WSketchPoint& p = points[i];
+            if (p.Kind == Move) {
+                const int64_t last = end - 1;
+                if (last != i && Coincide3(p.Position, points[last].Position))
+                    p.HandleIn = points[last].HandleIn;
+                else
+                    p.HandleIn = Mirrored(p.Position, p.HandleOut);
+            }
+            MPoint3 a = p.HandleOut - p.Position;
+            MPoint3 b = p.Position - p.HandleIn;
+            Normalise3(a);
+            Normalise3(b);
+            const float dot = Dot3(a, b);
+            p.Align = double(dot) > 0.9 ? 1 : 0;
+        }
+        start = end;
+    }
+}
+
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize);
 
 // A slot behind the last point, grown when the array is full; null when it
 // cannot grow. Its Align stays as the slot holds it.
@@ -158,6 +211,7 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
         if (a >= b)
             return;
         const int32_t n = MapElements(e, a, b, out + a, 0);
+        CompleteCurves(out + a, 0, n);
         std::lock_guard<std::mutex> hold(mappedLock);
         mapped.push_back({a, n});
     });
@@ -171,8 +225,11 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
     sketch.PointCount = int32_t(n);
 }
 
-bool ReadEpsInto(WSketch& sketch, const MString& path)
+// completed: the points' curves went through CompleteCurves as they were
+// mapped.
+bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed)
 {
+    completed = false;
     MEpsPath p = ReadEpsPath(path);
     if (p.ElementCount == 0) {
         CouldNotOpen(path);
@@ -190,6 +247,7 @@ bool ReadEpsInto(WSketch& sketch, const MString& path)
     const int64_t needed = int64_t(sketch.PointCount) + p.ElementCount;
     if (needed <= INT32_MAX && sketch.EnsureCapacity(int32_t(needed)) && sketch.PointCount == 0) {
         MapElementsInRanges(sketch, p);
+        completed = true;
         return true;
     }
     for (int32_t i = 0; i < p.ElementCount; ++i) {
@@ -376,10 +434,11 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
 
     const MString ext = path.GetExtension();
     bool read = false;
+    bool completed = false;
     if (ext == u"QS") {
         read = ReadElementFileInto(sketch, path);
     } else if (ext == u"EPS") {
-        read = ReadEpsInto(sketch, path);
+        read = ReadEpsInto(sketch, path, completed);
     } else {
         CouldNotOpen(path);
         return false;
@@ -391,7 +450,10 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     const bool normalize = Settings ? Settings->SaveNormalizeSize : true;
     // The finished sketch is already the history's one snapshot: recording
     // it again would copy every point once more for nothing.
-    if (!FinishSketchImport(sketch, centre, normalize)) {
+    // An EPS file's curves may have been completed as they were mapped.
+    const bool finished =
+        completed ? FinishCompletedCurves(sketch, centre, normalize) : FinishSketchImport(sketch, centre, normalize);
+    if (!finished) {
         CouldNotOpen(path);
         return false;
     }
@@ -402,23 +464,6 @@ namespace {
 
 // Below this many points a pass over the sketch runs on one thread.
 constexpr int64_t PointsPerRange = 50000;
-
-void TamePoint(WSketchPoint& p)
-{
-    p.Position = Tamed(p.Position);
-    p.HandleIn = Tamed(p.HandleIn);
-    p.HandleOut = Tamed(p.HandleOut);
-    p.Roll = Tamed(p.Roll);
-}
-
-void TameSketch(WSketch& sketch)
-{
-    WSketchPoint* points = sketch.Points.Data();
-    ForEachRange(sketch.PointCount, PointsPerRange, [points](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i)
-            TamePoint(points[i]);
-    });
-}
 
 void TameRolls(WSketch& sketch)
 {
@@ -433,54 +478,37 @@ void TameRolls(WSketch& sketch)
 
 bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 {
-    // Taming, a Move point's in-handle, then every point's Align from its
-    // own two handles, curve by curve while the curve is in the cache. A
-    // Move point's in-handle comes from its own curve, tamed by then; only
-    // Move points' in-handles are written, from points that are never Move
-    // points: curve by curve, in ranges, gives what three passes in order
-    // give.
     WSketchPoint* points = sketch.Points.Data();
-    ForEachCurveRange(points, sketch.PointCount, PointsPerRange, [&sketch, points](int64_t from, int64_t to) {
-        for (int64_t start = from; start < to;) {
-            int64_t end = start + 1;
-            while (end < to && points[end].Kind != Move)
-                ++end;
-            for (int64_t i = start; i < end; ++i)
-                TamePoint(points[i]);
-            for (int64_t i = start; i < end; ++i) {
-                WSketchPoint& p = points[i];
-                if (p.Kind == Move) {
-                    const int32_t twin = sketch.ClosingTwin(int32_t(i));
-                    if (twin >= 0)
-                        p.HandleIn = points[twin].HandleIn;
-                    else
-                        p.HandleIn = Mirrored(p.Position, p.HandleOut);
-                }
-                MPoint3 a = p.HandleOut - p.Position;
-                MPoint3 b = p.Position - p.HandleIn;
-                Normalise3(a);
-                Normalise3(b);
-                const float dot = Dot3(a, b);
-                p.Align = double(dot) > 0.9 ? 1 : 0;
-            }
-            start = end;
-        }
-    });
-    // Centring and sizing are no step to go back to: a sketch that opens
-    // restarts the history with itself, and one that does not must leave
-    // the history as the emptying left it, its current snapshot the empty
-    // sketch, so that Undo brings back what was there before and Redo
-    // brings back nothing. The history is set aside while they run (which
-    // also spares a copy of every point).
-    {
-        WUndoHistory* history = std::exchange(sketch.Undo, nullptr);
-        sketch.CentreAndNormalize(centre, normalize);
-        sketch.Undo = history;
-    }
+    ForEachCurveRange(points, sketch.PointCount, PointsPerRange,
+                      [points](int64_t from, int64_t to) { CompleteCurves(points, from, to); });
+    return FinishCompletedCurves(sketch, centre, normalize);
+}
+
+namespace {
+
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
+{
+    WSketchPoint* points = sketch.Points.Data();
+    // Centring and sizing (CentreAndNormalize's transform) are no step to go
+    // back to: a sketch that opens restarts the history with itself, and one
+    // that does not must leave the history as the emptying left it, its
+    // current snapshot the empty sketch, so that Undo brings back what was
+    // there before and Redo brings back nothing. So nothing is recorded.
     // Sizing scales by the extent of the curves, which a far-out handle does
     // not reach: a handle can come out of it beyond the limit again, and
-    // the clean-up's products of such coordinates beyond the floats.
-    TameSketch(sketch);
+    // the clean-up's products of such coordinates beyond the floats, so each
+    // point is tamed again as it is moved (the rolls, tamed already, stay).
+    MMatrix m;
+    if (sketch.CentringTransform(centre, normalize, m)) {
+        ForEachRange(sketch.PointCount, PointsPerRange, [points, &m](int64_t from, int64_t to) {
+            for (int64_t i = from; i < to; ++i) {
+                WSketchPoint& p = points[i];
+                p.Position = Tamed(m.Transform(p.Position));
+                p.HandleIn = Tamed(m.Transform(p.HandleIn));
+                p.HandleOut = Tamed(m.Transform(p.HandleOut));
+            }
+        });
+    }
     sketch.Cleanup();
     // The clean-up only moves and copies positions and handles, tamed by
     // now; the roll vectors it works out anew are all it can bring in.
@@ -490,3 +518,5 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
         RestartUndo(sketch);
     return sketch.PointCount > 1;
 }
+
+} // namespace

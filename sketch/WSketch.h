@@ -3,6 +3,7 @@
 // point and is closed when its last point coincides with its first. The
 // selection, the modified flag, the undo history and the ghost copy live here.
 
+#include "common/MMatrix.h"
 #include "common/MParallel.h"
 #include "common/MVector.h"
 #include "sketch/WSketchPoint.h"
@@ -59,6 +60,9 @@ public:
     bool Cleanup();
     void Scale(float factor);
     void CentreAndNormalize(bool centre, bool normalize);
+    // The transform CentreAndNormalize applies to every position and
+    // handle; false when it would do nothing at all.
+    bool CentringTransform(bool centre, bool normalize, MMatrix& m) const;
     bool MakeCircle();
     bool MakeArc();
     // Draws the sketch on the main canvas through the view; nothing without

@@ -490,12 +490,12 @@ void WSketch::Scale(float factor)
     RecordEdit();
 }
 
-void WSketch::CentreAndNormalize(bool centre, bool normalize)
+bool WSketch::CentringTransform(bool centre, bool normalize, MMatrix& m) const
 {
+    m = MMatrix();
     if (PointCount <= 0 || (!centre && !normalize))
-        return;
+        return false;
     const BoundingBox b = GetBounds();
-    MMatrix m;
     if (centre) {
         m.m[12] = -((b.MinX + b.MaxX) / 2.0f);
         m.m[13] = -((b.MinY + b.MaxY) / 2.0f);
@@ -512,6 +512,14 @@ void WSketch::CentreAndNormalize(bool centre, bool normalize)
             m = m.Multiply(s);
         }
     }
+    return true;
+}
+
+void WSketch::CentreAndNormalize(bool centre, bool normalize)
+{
+    MMatrix m;
+    if (!CentringTransform(centre, normalize, m))
+        return;
     WSketchPoint* points = Points.Data();
     ForEachRange(PointCount, PointsPerRange, [points, &m](int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i) {
