@@ -488,7 +488,6 @@ namespace {
 
 bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
 {
-    WSketchPoint* points = sketch.Points.Data();
     // Centring and sizing (CentreAndNormalize's transform) are no step to go
     // back to: a sketch that opens restarts the history with itself, and one
     // that does not must leave the history as the emptying left it, its
@@ -498,18 +497,19 @@ bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
     // not reach: a handle can come out of it beyond the limit again, and
     // the clean-up's products of such coordinates beyond the floats, so each
     // point is tamed again as it is moved (the rolls, tamed already, stay).
+    // Each curve is moved as the clean-up comes to it, while it is in the
+    // cache: as if every point had been moved first.
     MMatrix m;
-    if (sketch.CentringTransform(centre, normalize, m)) {
-        ForEachRange(sketch.PointCount, PointsPerRange, [points, &m](int64_t from, int64_t to) {
-            for (int64_t i = from; i < to; ++i) {
-                WSketchPoint& p = points[i];
-                p.Position = Tamed(m.Transform(p.Position));
-                p.HandleIn = Tamed(m.Transform(p.HandleIn));
-                p.HandleOut = Tamed(m.Transform(p.HandleOut));
-            }
-        });
-    }
-    sketch.Cleanup();
+    const bool moves = sketch.CentringTransform(centre, normalize, m);
+    sketch.Cleanup(!moves ? std::function<void(WSketchPoint*, int32_t)>()
+                          : [&m](WSketchPoint* curve, int32_t count) {
+                                for (int32_t i = 0; i < count; ++i) {
+                                    WSketchPoint& p = curve[i];
+                                    p.Position = Tamed(m.Transform(p.Position));
+                                    p.HandleIn = Tamed(m.Transform(p.HandleIn));
+                                    p.HandleOut = Tamed(m.Transform(p.HandleOut));
+                                }
+                            });
     // The clean-up only moves and copies positions and handles, tamed by
     // now; the roll vectors it works out anew are all it can bring in.
     TameRolls(sketch);

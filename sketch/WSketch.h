@@ -10,6 +10,7 @@
 #include "sketch/WUndoHistory.h"
 
 #include <cstdint>
+#include <functional>
 
 struct WSegmentSplit;
 class WDrawTarget;
@@ -56,8 +57,11 @@ public:
     void RecordEdit(bool amendLast = false);
 
     // Validates and simplifies the sketch; false, with the sketch emptied,
-    // when fewer than 2 points remain. No undo record.
-    bool Cleanup();
+    // when fewer than 2 points remain. No undo record. prepare, when given,
+    // is run on each curve's points (first point, count) just before the
+    // clean-up looks at them, which is as if it had run on every point
+    // first: for the caller's own work on points, each on its own fields.
+    bool Cleanup(const std::function<void(WSketchPoint*, int32_t)>& prepare = nullptr);
     void Scale(float factor);
     void CentreAndNormalize(bool centre, bool normalize);
     // The transform CentreAndNormalize applies to every position and

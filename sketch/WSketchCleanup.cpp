@@ -352,7 +352,7 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n, const std::vector<Curv
 
 } // namespace
 
-bool WSketch::Cleanup()
+bool WSketch::Cleanup(const std::function<void(WSketchPoint*, int32_t)>& prepare)
 {
     if (Points.IsEmpty())
         PointCount = 0;
@@ -415,6 +415,8 @@ bool WSketch::Cleanup()
                 int32_t end = start + 1;
                 while (end < to && p[end].Kind != Move)
                     ++end;
+                if (prepare)
+                    prepare(p + start, end - start);
                 // 2. Every roll vector becomes the frame's side axis.
                 for (int32_t i = start; i < end; ++i) {
                     MMatrix f = p[i].GetFrame(false, false);
