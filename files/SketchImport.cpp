@@ -503,11 +503,13 @@ bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
     const bool moves = sketch.CentringTransform(centre, normalize, m);
     sketch.Cleanup(!moves ? std::function<void(WSketchPoint*, int32_t)>()
                           : [&m](WSketchPoint* curve, int32_t count) {
+                                // Its own copy, which no write to a point can touch.
+                                const MMatrix t = m;
                                 for (int32_t i = 0; i < count; ++i) {
                                     WSketchPoint& p = curve[i];
-                                    p.Position = Tamed(m.Transform(p.Position));
-                                    p.HandleIn = Tamed(m.Transform(p.HandleIn));
-                                    p.HandleOut = Tamed(m.Transform(p.HandleOut));
+                                    p.Position = Tamed(t.Transform(p.Position));
+                                    p.HandleIn = Tamed(t.Transform(p.HandleIn));
+                                    p.HandleOut = Tamed(t.Transform(p.HandleOut));
                                 }
                             });
     // The clean-up only moves and copies positions and handles, tamed by

@@ -48,6 +48,48 @@ int32_t RemoveEmptyCurves(WSketchPoint* p, int32_t n)
     return w;
 }
 
+// The roll vector step 2 gives a point: the vector (1, 0, 0) taken through
+// the point's frame (WSketchPoint::GetFrame (false, false)) with its
+// translation row cleared. The same arithmetic in the same order, without
+// the matrix: the frame's identity flag, which GetFrame works out with the
+// position still in its last row, gives (1, 0, 0) itself; otherwise the
+// transform's sums with the zeros of the other rows.
+MPoint3 SideAxis(const WSketchPoint& q)
+{
+    MPoint3 a = q.HandleOut - q.Position;
+    MPoint3 b = q.Position - q.HandleIn;
+    Normalise3(a);
+    Normalise3(b);
+    MPoint3 t = a + b;
+    MPoint3 r = q.Roll;
+    if (IsNearZero(r.x) && IsNearZero(r.y) && IsNearZero(r.z)) {
+        if (t.z == 0.0f)
+            r = {0.0f, 0.0f, 1.0f};
+        else if (t.y == 0.0f)
+            r = {0.0f, 1.0f, 0.0f};
+        else if (t.x == 0.0f)
+            r = {1.0f, 0.0f, 0.0f};
+        else
+            r = {-t.y, t.x, 0.0f};
+    }
+    Normalise3(r);
+    Normalise3(t);
+    MPoint3 u = Cross3(t, r);
+    Normalise3(u);
+    Normalise3(t);
+    const MPoint3 s = Cross3(u, t);
+    const MPoint3& o = q.Position;
+    const bool identity = IsNearZero(s.x - 1.0f) && IsNearZero(s.y - 0.0f) && IsNearZero(s.z - 0.0f) &&
+                          IsNearZero(u.x - 0.0f) && IsNearZero(u.y - 1.0f) && IsNearZero(u.z - 0.0f) &&
+                          IsNearZero(t.x - 0.0f) && IsNearZero(t.y - 0.0f) && IsNearZero(t.z - 1.0f) &&
+                          IsNearZero(o.x - 0.0f) && IsNearZero(o.y - 0.0f) && IsNearZero(o.z - 0.0f);
+    if (identity)
+        return {1.0f, 0.0f, 0.0f};
+    const float one = 1.0f, zero = 0.0f;
+    return {one * s.x + zero * u.x + zero * t.x + zero, one * s.y + zero * u.y + zero * t.y + zero,
+            one * s.z + zero * u.z + zero * t.z + zero};
+}
+
 struct CurveSpan
 {
     int32_t start;
@@ -418,11 +460,8 @@ bool WSketch::Cleanup(const std::function<void(WSketchPoint*, int32_t)>& prepare
                 if (prepare)
                     prepare(p + start, end - start);
                 // 2. Every roll vector becomes the frame's side axis.
-                for (int32_t i = start; i < end; ++i) {
-                    MMatrix f = p[i].GetFrame(false, false);
-                    f.m[12] = f.m[13] = f.m[14] = 0.0f;
-                    p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
-                }
+                for (int32_t i = start; i < end; ++i)
+                    p[i].Roll = SideAxis(p[i]);
                 // 3. Closing twins share the first point's data: the curve's
                 // last point on its Move point takes it (copying it back, as
                 // the last point's own turn would, changes nothing).
