@@ -465,15 +465,6 @@ namespace {
 // Below this many points a pass over the sketch runs on one thread.
 constexpr int64_t PointsPerRange = 50000;
 
-void TameRolls(WSketch& sketch)
-{
-    WSketchPoint* points = sketch.Points.Data();
-    ForEachRange(sketch.PointCount, PointsPerRange, [points](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i)
-            points[i].Roll = Tamed(points[i].Roll);
-    });
-}
-
 } // namespace
 
 bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
@@ -512,9 +503,11 @@ bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
                                     p.HandleOut = Tamed(t.Transform(p.HandleOut));
                                 }
                             });
-    // The clean-up only moves and copies positions and handles, tamed by
-    // now; the roll vectors it works out anew are all it can bring in.
-    TameRolls(sketch);
+    // The clean-up only moves and copies positions, handles and rolls, all
+    // tamed by now, and works out every roll vector anew from them: each is
+    // the side axis of a frame made of normalised vectors, or (1, 0, 0), so
+    // no coordinate of it lies beyond 1 by more than rounding. Nothing it
+    // leaves needs taming again.
     sketch.Modified = 0;
     if (sketch.PointCount > 1)
         RestartUndo(sketch);
