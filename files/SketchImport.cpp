@@ -110,7 +110,8 @@ void CompleteCurves(WSketchPoint* points, int64_t from, int64_t to)
     }
 }
 
-bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize);
+// positions: the box of the positions, when known (see GetBounds).
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* positions = nullptr);
 
 // A slot behind the last point, grown when the array is full; null when it
 // cannot grow. Its Align stays as the slot holds it.
@@ -188,8 +189,10 @@ int32_t MapElements(const MEpsPathElement* elements, int64_t from, int64_t to, W
 // begins its subpath, so ranges that begin at a Start are mapped on a few
 // threads, each into the slots from its first element's index on (where
 // it can end up at most), and then moved down behind one another in order:
-// the points of one pass in order.
-void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
+// the points of one pass in order. Each range also measures its finished
+// positions, so that positions is the box GetBounds' first pass would make
+// of them (no position is a NaN after CompleteCurves).
+void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& positions)
 {
     const MEpsPathElement* e = path.Elements.Data();
     const int64_t count = path.ElementCount;
@@ -203,6 +206,7 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
     {
         int64_t from;
         int32_t points;
+        BoundingBox positions; // from its first point on, each extreme the first of equal ones
     };
     std::vector<Mapped> mapped;
     std::mutex mappedLock;
@@ -212,12 +216,39 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
             return;
         const int32_t n = MapElements(e, a, b, out + a, 0);
         CompleteCurves(out + a, 0, n);
+        BoundingBox box;
+        if (n > 0) {
+            const MPoint3& q = out[a].Position;
+            box = {q.x, q.x, q.y, q.y, q.z, q.z};
+            for (int64_t i = a + 1; i < a + n; ++i) {
+                const MPoint3& r = out[i].Position;
+                box.MinX = std::min(box.MinX, r.x);
+                box.MaxX = std::max(box.MaxX, r.x);
+                box.MinY = std::min(box.MinY, r.y);
+                box.MaxY = std::max(box.MaxY, r.y);
+                box.MinZ = std::min(box.MinZ, r.z);
+                box.MaxZ = std::max(box.MaxZ, r.z);
+            }
+        }
         std::lock_guard<std::mutex> hold(mappedLock);
-        mapped.push_back({a, n});
+        mapped.push_back({a, n, box});
     });
     std::sort(mapped.begin(), mapped.end(), [](const Mapped& x, const Mapped& y) { return x.from < y.from; });
     int64_t n = 0;
     for (const Mapped& m : mapped) {
+        if (m.points == 0)
+            continue;
+        if (n == 0) {
+            positions = m.positions;
+        } else {
+            // A value replaces the one held only when strictly beyond it.
+            positions.MinX = std::min(positions.MinX, m.positions.MinX);
+            positions.MaxX = std::max(positions.MaxX, m.positions.MaxX);
+            positions.MinY = std::min(positions.MinY, m.positions.MinY);
+            positions.MaxY = std::max(positions.MaxY, m.positions.MaxY);
+            positions.MinZ = std::min(positions.MinZ, m.positions.MinZ);
+            positions.MaxZ = std::max(positions.MaxZ, m.positions.MaxZ);
+        }
         if (m.from != n)
             std::memmove(static_cast<void*>(out + n), out + m.from, size_t(m.points) * sizeof(WSketchPoint));
         n += m.points;
@@ -226,8 +257,8 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path)
 }
 
 // completed: the points' curves went through CompleteCurves as they were
-// mapped.
-bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed)
+// mapped, and positions holds their box.
+bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed, BoundingBox& positions)
 {
     completed = false;
     MEpsPath p = ReadEpsPath(path);
@@ -246,7 +277,7 @@ bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed)
     // (should that fail, NextSlot grows it as it goes).
     const int64_t needed = int64_t(sketch.PointCount) + p.ElementCount;
     if (needed <= INT32_MAX && sketch.EnsureCapacity(int32_t(needed)) && sketch.PointCount == 0) {
-        MapElementsInRanges(sketch, p);
+        MapElementsInRanges(sketch, p, positions);
         completed = true;
         return true;
     }
@@ -435,10 +466,11 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     const MString ext = path.GetExtension();
     bool read = false;
     bool completed = false;
+    BoundingBox positions;
     if (ext == u"QS") {
         read = ReadElementFileInto(sketch, path);
     } else if (ext == u"EPS") {
-        read = ReadEpsInto(sketch, path, completed);
+        read = ReadEpsInto(sketch, path, completed, positions);
     } else {
         CouldNotOpen(path);
         return false;
@@ -452,7 +484,7 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     // it again would copy every point once more for nothing.
     // An EPS file's curves may have been completed as they were mapped.
     const bool finished =
-        completed ? FinishCompletedCurves(sketch, centre, normalize) : FinishSketchImport(sketch, centre, normalize);
+        completed ? FinishCompletedCurves(sketch, centre, normalize, &positions) : FinishSketchImport(sketch, centre, normalize);
     if (!finished) {
         CouldNotOpen(path);
         return false;
@@ -477,7 +509,7 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 
 namespace {
 
-bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* positions)
 {
     // Centring and sizing (CentreAndNormalize's transform) are no step to go
     // back to: a sketch that opens restarts the history with itself, and one
@@ -491,7 +523,7 @@ bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize)
     // Each curve is moved as the clean-up comes to it, while it is in the
     // cache: as if every point had been moved first.
     MMatrix m;
-    const bool moves = sketch.CentringTransform(centre, normalize, m);
+    const bool moves = sketch.CentringTransform(centre, normalize, m, positions);
     sketch.Cleanup(!moves ? std::function<void(WSketchPoint*, int32_t)>()
                           : [&m](WSketchPoint* curve, int32_t count) {
                                 // Its own copy, which no write to a point can touch.

@@ -44,6 +44,9 @@ public:
     // joins the step recorded last (WUndoHistory::Amend).
     void SetPoint(int32_t index, WSketchPoint& point, bool amendLast = false);
     BoundingBox GetBounds() const;
+    // The same, given the box of the positions alone as GetBounds' first
+    // pass makes it (each extreme the first of equal ones in point order).
+    BoundingBox GetBounds(const BoundingBox& positions) const;
     // One Line point behind the last (EPS import); no undo record.
     void AppendLinePoint(const MPoint3& position, const MPoint3& roll);
     // n points behind the last; records the edit. False (and nothing changed)
@@ -66,7 +69,8 @@ public:
     void CentreAndNormalize(bool centre, bool normalize);
     // The transform CentreAndNormalize applies to every position and
     // handle; false when it would do nothing at all.
-    bool CentringTransform(bool centre, bool normalize, MMatrix& m) const;
+    // positions, when given, is the box of the positions (see GetBounds).
+    bool CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* positions = nullptr) const;
     bool MakeCircle();
     bool MakeArc();
     // Draws the sketch on the main canvas through the view; nothing without

@@ -573,12 +573,12 @@ void WSketch::Scale(float factor)
     RecordEdit();
 }
 
-bool WSketch::CentringTransform(bool centre, bool normalize, MMatrix& m) const
+bool WSketch::CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* positions) const
 {
     m = MMatrix();
     if (PointCount <= 0 || (!centre && !normalize))
         return false;
-    const BoundingBox b = GetBounds();
+    const BoundingBox b = positions ? GetBounds(*positions) : GetBounds();
     if (centre) {
         m.m[12] = -((b.MinX + b.MaxX) / 2.0f);
         m.m[13] = -((b.MinY + b.MaxY) / 2.0f);
