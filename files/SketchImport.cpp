@@ -110,8 +110,8 @@ void CompleteCurves(WSketchPoint* points, int64_t from, int64_t to)
     }
 }
 
-// positions: the box of the positions, when known (see GetBounds).
-bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* positions = nullptr);
+// bounds: GetBounds () of the sketch, when known.
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* bounds = nullptr);
 
 // A slot behind the last point, grown when the array is full; null when it
 // cannot grow. Its Align stays as the slot holds it.
@@ -190,9 +190,11 @@ int32_t MapElements(const MEpsPathElement* elements, int64_t from, int64_t to, W
 // threads, each into the slots from its first element's index on (where
 // it can end up at most), and then moved down behind one another in order:
 // the points of one pass in order. Each range also measures its finished
-// positions, so that positions is the box GetBounds' first pass would make
-// of them (no position is a NaN after CompleteCurves).
-void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& positions)
+// curves, positions first, then their segments given those (GetBounds'
+// part: it knows less than the whole sketch's positions, so it skips fewer
+// segments, which leaves the box as it is), so that bounds is GetBounds ()
+// of the finished sketch (no coordinate is a NaN after CompleteCurves).
+void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& bounds)
 {
     const MEpsPathElement* e = path.Elements.Data();
     const int64_t count = path.ElementCount;
@@ -206,7 +208,7 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& pos
     {
         int64_t from;
         int32_t points;
-        BoundingBox positions; // from its first point on, each extreme the first of equal ones
+        BoundingBox bounds; // from its first point on (GetBounds' part)
     };
     std::vector<Mapped> mapped;
     std::mutex mappedLock;
@@ -230,6 +232,8 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& pos
                 box.MaxZ = std::max(box.MaxZ, r.z);
             }
         }
+        if (n > 0)
+            box = sketch.BoundsOfCurves(int32_t(a), int32_t(a + n), box);
         std::lock_guard<std::mutex> hold(mappedLock);
         mapped.push_back({a, n, box});
     });
@@ -239,15 +243,15 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& pos
         if (m.points == 0)
             continue;
         if (n == 0) {
-            positions = m.positions;
+            bounds = m.bounds;
         } else {
             // A value replaces the one held only when strictly beyond it.
-            positions.MinX = std::min(positions.MinX, m.positions.MinX);
-            positions.MaxX = std::max(positions.MaxX, m.positions.MaxX);
-            positions.MinY = std::min(positions.MinY, m.positions.MinY);
-            positions.MaxY = std::max(positions.MaxY, m.positions.MaxY);
-            positions.MinZ = std::min(positions.MinZ, m.positions.MinZ);
-            positions.MaxZ = std::max(positions.MaxZ, m.positions.MaxZ);
+            bounds.MinX = std::min(bounds.MinX, m.bounds.MinX);
+            bounds.MaxX = std::max(bounds.MaxX, m.bounds.MaxX);
+            bounds.MinY = std::min(bounds.MinY, m.bounds.MinY);
+            bounds.MaxY = std::max(bounds.MaxY, m.bounds.MaxY);
+            bounds.MinZ = std::min(bounds.MinZ, m.bounds.MinZ);
+            bounds.MaxZ = std::max(bounds.MaxZ, m.bounds.MaxZ);
         }
         if (m.from != n)
             std::memmove(static_cast<void*>(out + n), out + m.from, size_t(m.points) * sizeof(WSketchPoint));
@@ -257,8 +261,8 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& pos
 }
 
 // completed: the points' curves went through CompleteCurves as they were
-// mapped, and positions holds their box.
-bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed, BoundingBox& positions)
+// mapped, and bounds holds GetBounds () of them.
+bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed, BoundingBox& bounds)
 {
     completed = false;
     MEpsPath p = ReadEpsPath(path);
@@ -277,7 +281,7 @@ bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed, Bounding
     // (should that fail, NextSlot grows it as it goes).
     const int64_t needed = int64_t(sketch.PointCount) + p.ElementCount;
     if (needed <= INT32_MAX && sketch.EnsureCapacity(int32_t(needed)) && sketch.PointCount == 0) {
-        MapElementsInRanges(sketch, p, positions);
+        MapElementsInRanges(sketch, p, bounds);
         completed = true;
         return true;
     }
@@ -466,11 +470,11 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     const MString ext = path.GetExtension();
     bool read = false;
     bool completed = false;
-    BoundingBox positions;
+    BoundingBox bounds;
     if (ext == u"QS") {
         read = ReadElementFileInto(sketch, path);
     } else if (ext == u"EPS") {
-        read = ReadEpsInto(sketch, path, completed, positions);
+        read = ReadEpsInto(sketch, path, completed, bounds);
     } else {
         CouldNotOpen(path);
         return false;
@@ -484,7 +488,7 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     // it again would copy every point once more for nothing.
     // An EPS file's curves may have been completed as they were mapped.
     const bool finished =
-        completed ? FinishCompletedCurves(sketch, centre, normalize, &positions) : FinishSketchImport(sketch, centre, normalize);
+        completed ? FinishCompletedCurves(sketch, centre, normalize, &bounds) : FinishSketchImport(sketch, centre, normalize);
     if (!finished) {
         CouldNotOpen(path);
         return false;
@@ -509,7 +513,7 @@ bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 
 namespace {
 
-bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* positions)
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* bounds)
 {
     // Centring and sizing (CentreAndNormalize's transform) are no step to go
     // back to: a sketch that opens restarts the history with itself, and one
@@ -523,7 +527,7 @@ bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const B
     // Each curve is moved as the clean-up comes to it, while it is in the
     // cache: as if every point had been moved first.
     MMatrix m;
-    const bool moves = sketch.CentringTransform(centre, normalize, m, positions);
+    const bool moves = sketch.CentringTransform(centre, normalize, m, bounds);
     sketch.Cleanup(!moves ? std::function<void(WSketchPoint*, int32_t)>()
                           : [&m](WSketchPoint* curve, int32_t count) {
                                 // Its own copy, which no write to a point can touch.

@@ -186,17 +186,6 @@ void WSketch::SetPoint(int32_t index, WSketchPoint& point, bool amendLast)
 
 namespace {
 
-// A value replaces the one held only when it lies strictly beyond it.
-void Merge(BoundingBox& all, const BoundingBox& b)
-{
-    all.MinX = std::min(all.MinX, b.MinX);
-    all.MaxX = std::max(all.MaxX, b.MaxX);
-    all.MinY = std::min(all.MinY, b.MinY);
-    all.MaxY = std::max(all.MaxY, b.MaxY);
-    all.MinZ = std::min(all.MinZ, b.MinZ);
-    all.MaxZ = std::max(all.MaxZ, b.MaxZ);
-}
-
 void Extend(BoundingBox& box, const MPoint3& p)
 {
     box.MinX = std::min(box.MinX, p.x);
@@ -275,8 +264,15 @@ BoundingBox WSketch::GetBounds() const
     auto merged = [&parts, &start]() {
         std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         BoundingBox all = start;
-        for (const auto& [from, b] : parts)
-            Merge(all, b);
+        for (const auto& [from, b] : parts) {
+            all.MinX = std::min(all.MinX, b.MinX);
+            all.MaxX = std::max(all.MaxX, b.MaxX);
+            all.MinY = std::min(all.MinY, b.MinY);
+            all.MaxY = std::max(all.MaxY, b.MaxY);
+            all.MinZ = std::min(all.MinZ, b.MinZ);
+            all.MaxZ = std::max(all.MaxZ, b.MaxZ);
+        }
+        parts.clear();
         return all;
     };
     ForEachRange(PointCount, PointsPerRange, [&](int64_t from, int64_t to) {
@@ -289,21 +285,7 @@ BoundingBox WSketch::GetBounds() const
         std::lock_guard<std::mutex> hold(lock);
         parts.emplace_back(from, part);
     });
-    return GetBounds(merged());
-}
-
-BoundingBox WSketch::GetBounds(const BoundingBox& points) const
-{
-    BoundingBox box;
-    if (PointCount <= 0 || Points.IsEmpty())
-        return box;
-    const MPoint3& first = Points[0].Position;
-    box = {first.x, first.x, first.y, first.y, first.z, first.z};
-    const BoundingBox start = box;
-    constexpr int64_t PointsPerRange = 100000;
-    std::mutex lock;
-    std::vector<std::pair<int64_t, BoundingBox>> parts;
-    parts.reserve(16); // more than there are ranges: no thread allocates
+    const BoundingBox points = merged();
     ForEachRange(PointCount, PointsPerRange, [&](int64_t from, int64_t to) {
         BoundingBox part = start;
         BoundingBox known = points;
@@ -311,11 +293,16 @@ BoundingBox WSketch::GetBounds(const BoundingBox& points) const
         std::lock_guard<std::mutex> hold(lock);
         parts.emplace_back(from, part);
     });
-    std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    BoundingBox all = start;
-    for (const auto& [from, b] : parts)
-        Merge(all, b);
-    return all;
+    return merged();
+}
+
+BoundingBox WSketch::BoundsOfCurves(int32_t from, int32_t to, const BoundingBox& positions) const
+{
+    const MPoint3& first = Points[from].Position;
+    BoundingBox box{first.x, first.x, first.y, first.y, first.z, first.z};
+    BoundingBox known = positions;
+    BoundsOfSegments(from, to, box, known);
+    return box;
 }
 
 // Points [from, to) into box, as GetBounds describes; known grows by the

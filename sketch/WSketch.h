@@ -44,9 +44,11 @@ public:
     // joins the step recorded last (WUndoHistory::Amend).
     void SetPoint(int32_t index, WSketchPoint& point, bool amendLast = false);
     BoundingBox GetBounds() const;
-    // The same, given the box of the positions alone as GetBounds' first
-    // pass makes it (each extreme the first of equal ones in point order).
-    BoundingBox GetBounds(const BoundingBox& positions) const;
+    // GetBounds' part for the whole curves [from, to) of the point array
+    // (whatever PointCount says), measured from point from's box, given the
+    // box of their positions. Such parts, merged in order by GetBounds' rule,
+    // give the box of the sketch they make up; no coordinate may be a NaN.
+    BoundingBox BoundsOfCurves(int32_t from, int32_t to, const BoundingBox& positions) const;
     // One Line point behind the last (EPS import); no undo record.
     void AppendLinePoint(const MPoint3& position, const MPoint3& roll);
     // n points behind the last; records the edit. False (and nothing changed)
@@ -69,8 +71,8 @@ public:
     void CentreAndNormalize(bool centre, bool normalize);
     // The transform CentreAndNormalize applies to every position and
     // handle; false when it would do nothing at all.
-    // positions, when given, is the box of the positions (see GetBounds).
-    bool CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* positions = nullptr) const;
+    // bounds, when given, is GetBounds () as it stands.
+    bool CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* bounds = nullptr) const;
     bool MakeCircle();
     bool MakeArc();
     // Draws the sketch on the main canvas through the view; nothing without

@@ -573,12 +573,12 @@ void WSketch::Scale(float factor)
     RecordEdit();
 }
 
-bool WSketch::CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* positions) const
+bool WSketch::CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* bounds) const
 {
     m = MMatrix();
     if (PointCount <= 0 || (!centre && !normalize))
         return false;
-    const BoundingBox b = positions ? GetBounds(*positions) : GetBounds();
+    const BoundingBox b = bounds ? *bounds : GetBounds();
     if (centre) {
         m.m[12] = -((b.MinX + b.MaxX) / 2.0f);
         m.m[13] = -((b.MinY + b.MaxY) / 2.0f);
