@@ -90,15 +90,6 @@ MMatrix MMatrix::Multiply(const MMatrix& other) const
     return r;
 }
 
-MPoint3 MMatrix::Transform(const MPoint3& p) const
-{
-    if (identity)
-        return p;
-    return {p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12],
-            p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-            p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
-}
-
 void MMatrix::Rotation(const MPoint3& a)
 {
     const float sx = std::sin(a.x), cx = std::cos(a.x);

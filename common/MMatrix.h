@@ -24,7 +24,14 @@ public:
     void Invert();
     // this x other.
     MMatrix Multiply(const MMatrix& other) const;
-    MPoint3 Transform(const MPoint3& p) const;
+    // Inline: the passes over a large sketch call it for every point.
+    MPoint3 Transform(const MPoint3& p) const
+    {
+        if (identity)
+            return p;
+        return {p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]};
+    }
     // A point is turned about Z by angles.z (roll), then about X by angles.y
     // (pitch), then about Y by angles.x (yaw), each right-handed, in radians.
     void Rotation(const MPoint3& angles);

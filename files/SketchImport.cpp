@@ -12,7 +12,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,14 +40,21 @@ void RestartUndo(WSketch& sketch)
 // infinity or a NaN into the sketch. No drawing comes anywhere near it.
 constexpr float ImportLimit = 1e37f;
 
-float Tamed(double v)
+inline float Tamed(double v)
 {
     if (std::isnan(v))
         return 0.0f;
     return float(std::clamp(v, -double(ImportLimit), double(ImportLimit)));
 }
 
-MPoint3 Tamed(const MPoint3& p)
+// The same for a float, which every pass over the points tames: in float,
+// where the clamp gives the same value.
+inline float Tamed(float v)
+{
+    return std::isnan(v) ? 0.0f : std::clamp(v, -ImportLimit, ImportLimit);
+}
+
+inline MPoint3 Tamed(const MPoint3& p)
 {
     return {Tamed(p.x), Tamed(p.y), Tamed(p.z)};
 }
@@ -56,6 +66,53 @@ MPoint3 Mirrored(const MPoint3& point, const MPoint3& handle)
     return {Tamed(2.0 * point.x - handle.x), Tamed(2.0 * point.y - handle.y), Tamed(2.0 * point.z - handle.z)};
 }
 
+void TamePoint(WSketchPoint& p)
+{
+    p.Position = Tamed(p.Position);
+    p.HandleIn = Tamed(p.HandleIn);
+    p.HandleOut = Tamed(p.HandleOut);
+    p.Roll = Tamed(p.Roll);
+}
+
+// The finishing step's first part on the whole curves in [from, to) (from
+// a curve's start to a curve's end): taming, a Move point's in-handle, then
+// every point's Align from its own two handles, curve by curve while the
+// curve is in the cache. A Move point's in-handle comes from its own curve
+// (its closing twin, the curve's last point when that lies on it), tamed by
+// then; only Move points' in-handles are written, from points that are
+// never Move points: curve by curve, in ranges, gives what three passes in
+// order give.
+void CompleteCurves(WSketchPoint* points, int64_t from, int64_t to)
+{
+    for (int64_t start = from; start < to;) {
+        int64_t end = start + 1;
+        while (end < to && points[end].Kind != Move)
+            ++end;
+        for (int64_t i = start; i < end; ++i)
+            TamePoint(points[i]);
+        for (int64_t i = start; i < end; ++i) {
+            WSketchPoint& p = points[i];
+            if (p.Kind == Move) {
+                const int64_t last = end - 1;
+                if (last != i && Coincide3(p.Position, points[last].Position))
+                    p.HandleIn = points[last].HandleIn;
+                else
+                    p.HandleIn = Mirrored(p.Position, p.HandleOut);
+            }
+            MPoint3 a = p.HandleOut - p.Position;
+            MPoint3 b = p.Position - p.HandleIn;
+            Normalise3(a);
+            Normalise3(b);
+            const float dot = Dot3(a, b);
+            p.Align = double(dot) > 0.9 ? 1 : 0;
+        }
+        start = end;
+    }
+}
+
+// bounds: GetBounds () of the sketch, when known.
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* bounds = nullptr);
+
 // A slot behind the last point, grown when the array is full; null when it
 // cannot grow. Its Align stays as the slot holds it.
 WSketchPoint* NextSlot(WSketch& sketch)
@@ -65,8 +122,149 @@ WSketchPoint* NextSlot(WSketch& sketch)
     return &sketch.Points[sketch.PointCount];
 }
 
-bool ReadEpsInto(WSketch& sketch, const MString& path)
+// Below this many elements the file is mapped onto points on one thread.
+constexpr int64_t ElementsPerRange = 50000;
+
+// Maps elements [from, to) onto points written from out on, as the appends
+// below do with a sketch whose points so far are out[0, n): a Start is a
+// Move point, a Straight a Line point as WSketch::AppendLinePoint makes it,
+// a Cubic a Curve point. Returns the new n. Each element adds one point at
+// most, and out has room for that.
+int32_t MapElements(const MEpsPathElement* elements, int64_t from, int64_t to, WSketchPoint* out, int32_t n)
 {
+    for (int64_t i = from; i < to; ++i) {
+        const MEpsPathElement& e = elements[i];
+        switch (e.Kind) {
+        case Start:
+        case StrokedStart:
+        case FilledStart: {
+            WSketchPoint& slot = out[n++];
+            slot.Position = e.Point;
+            slot.HandleIn = {};
+            slot.HandleOut = {};
+            slot.Roll = e.Roll;
+            slot.Kind = Move;
+            break;
+        }
+        case Straight: {
+            if (n == 0)
+                break;
+            WSketchPoint& last = out[n - 1];
+            const MPoint3 d = e.Point - last.Position;
+            if (IsNearZero(d.x) && IsNearZero(d.y) && IsNearZero(d.z))
+                break;
+            WSketchPoint& slot = out[n];
+            slot.Position = e.Point;
+            slot.HandleIn = e.Point - d * 0.3f;
+            slot.HandleOut = e.Point + d * 0.3f;
+            slot.Roll = e.Roll;
+            slot.Kind = Line;
+            last.HandleOut = e.Point - d * 0.7f;
+            ++n;
+            break;
+        }
+        case Cubic: {
+            // A cubic that returns to where it started is left out.
+            if (n == 0 || Coincide3(e.End, out[n - 1].Position))
+                break;
+            WSketchPoint& slot = out[n];
+            slot.Position = e.End;
+            slot.HandleIn = e.Control2;
+            slot.HandleOut = Mirrored(e.End, e.Control2);
+            slot.Roll = e.Roll;
+            slot.Kind = Curve;
+            out[n - 1].HandleOut = e.Point;
+            ++n;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return n;
+}
+
+// Maps the whole path onto an empty sketch whose array has a slot for every
+// element. An element reads and writes no point before the Start that
+// begins its subpath, so ranges that begin at a Start are mapped on a few
+// threads, each into the slots from its first element's index on (where
+// it can end up at most), and then moved down behind one another in order:
+// the points of one pass in order. Each range also measures its finished
+// curves, positions first, then their segments given those (GetBounds'
+// part: it knows less than the whole sketch's positions, so it skips fewer
+// segments, which leaves the box as it is), so that bounds is GetBounds ()
+// of the finished sketch (no coordinate is a NaN after CompleteCurves).
+void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& bounds)
+{
+    const MEpsPathElement* e = path.Elements.Data();
+    const int64_t count = path.ElementCount;
+    WSketchPoint* out = sketch.Points.Data();
+    auto subpathStart = [e, count](int64_t i) {
+        while (i > 0 && i < count && e[i].Kind != Start && e[i].Kind != StrokedStart && e[i].Kind != FilledStart)
+            ++i;
+        return i;
+    };
+    struct Mapped
+    {
+        int64_t from;
+        int32_t points;
+        BoundingBox bounds; // from its first point on (GetBounds' part)
+    };
+    std::vector<Mapped> mapped;
+    std::mutex mappedLock;
+    ForEachRange(count, ElementsPerRange, [&](int64_t from, int64_t to) {
+        const int64_t a = subpathStart(from), b = subpathStart(to);
+        if (a >= b)
+            return;
+        const int32_t n = MapElements(e, a, b, out + a, 0);
+        CompleteCurves(out + a, 0, n);
+        BoundingBox box;
+        if (n > 0) {
+            const MPoint3& q = out[a].Position;
+            box = {q.x, q.x, q.y, q.y, q.z, q.z};
+            for (int64_t i = a + 1; i < a + n; ++i) {
+                const MPoint3& r = out[i].Position;
+                box.MinX = std::min(box.MinX, r.x);
+                box.MaxX = std::max(box.MaxX, r.x);
+                box.MinY = std::min(box.MinY, r.y);
+                box.MaxY = std::max(box.MaxY, r.y);
+                box.MinZ = std::min(box.MinZ, r.z);
+                box.MaxZ = std::max(box.MaxZ, r.z);
+            }
+        }
+        if (n > 0)
+            box = sketch.BoundsOfCurves(int32_t(a), int32_t(a + n), box);
+        std::lock_guard<std::mutex> hold(mappedLock);
+        mapped.push_back({a, n, box});
+    });
+    std::sort(mapped.begin(), mapped.end(), [](const Mapped& x, const Mapped& y) { return x.from < y.from; });
+    int64_t n = 0;
+    for (const Mapped& m : mapped) {
+        if (m.points == 0)
+            continue;
+        if (n == 0) {
+            bounds = m.bounds;
+        } else {
+            // A value replaces the one held only when strictly beyond it.
+            bounds.MinX = std::min(bounds.MinX, m.bounds.MinX);
+            bounds.MaxX = std::max(bounds.MaxX, m.bounds.MaxX);
+            bounds.MinY = std::min(bounds.MinY, m.bounds.MinY);
+            bounds.MaxY = std::max(bounds.MaxY, m.bounds.MaxY);
+            bounds.MinZ = std::min(bounds.MinZ, m.bounds.MinZ);
+            bounds.MaxZ = std::max(bounds.MaxZ, m.bounds.MaxZ);
+        }
+        if (m.from != n)
+            std::memmove(static_cast<void*>(out + n), out + m.from, size_t(m.points) * sizeof(WSketchPoint));
+        n += m.points;
+    }
+    sketch.PointCount = int32_t(n);
+}
+
+// completed: the points' curves went through CompleteCurves as they were
+// mapped, and bounds holds GetBounds () of them.
+bool ReadEpsInto(WSketch& sketch, const MString& path, bool& completed, BoundingBox& bounds)
+{
+    completed = false;
     MEpsPath p = ReadEpsPath(path);
     if (p.ElementCount == 0) {
         CouldNotOpen(path);
@@ -81,7 +279,12 @@ bool ReadEpsInto(WSketch& sketch, const MString& path)
     }
     // An element adds one point at most: the array is had in one piece
     // (should that fail, NextSlot grows it as it goes).
-    sketch.EnsureCapacity(int32_t(std::min<int64_t>(int64_t(sketch.PointCount) + p.ElementCount, INT32_MAX)));
+    const int64_t needed = int64_t(sketch.PointCount) + p.ElementCount;
+    if (needed <= INT32_MAX && sketch.EnsureCapacity(int32_t(needed)) && sketch.PointCount == 0) {
+        MapElementsInRanges(sketch, p, bounds);
+        completed = true;
+        return true;
+    }
     for (int32_t i = 0; i < p.ElementCount; ++i) {
         const MEpsPathElement& e = p.Elements[i];
         switch (e.Kind) {
@@ -266,10 +469,12 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
 
     const MString ext = path.GetExtension();
     bool read = false;
+    bool completed = false;
+    BoundingBox bounds;
     if (ext == u"QS") {
         read = ReadElementFileInto(sketch, path);
     } else if (ext == u"EPS") {
-        read = ReadEpsInto(sketch, path);
+        read = ReadEpsInto(sketch, path, completed, bounds);
     } else {
         CouldNotOpen(path);
         return false;
@@ -281,7 +486,10 @@ bool LoadSketchFile(WSketch& sketch, const MString& path)
     const bool normalize = Settings ? Settings->SaveNormalizeSize : true;
     // The finished sketch is already the history's one snapshot: recording
     // it again would copy every point once more for nothing.
-    if (!FinishSketchImport(sketch, centre, normalize)) {
+    // An EPS file's curves may have been completed as they were mapped.
+    const bool finished =
+        completed ? FinishCompletedCurves(sketch, centre, normalize, &bounds) : FinishSketchImport(sketch, centre, normalize);
+    if (!finished) {
         CouldNotOpen(path);
         return false;
     }
@@ -293,69 +501,53 @@ namespace {
 // Below this many points a pass over the sketch runs on one thread.
 constexpr int64_t PointsPerRange = 50000;
 
-void TamePoint(WSketchPoint& p)
-{
-    p.Position = Tamed(p.Position);
-    p.HandleIn = Tamed(p.HandleIn);
-    p.HandleOut = Tamed(p.HandleOut);
-    p.Roll = Tamed(p.Roll);
-}
-
-void TameSketch(WSketch& sketch)
-{
-    WSketchPoint* points = sketch.Points.Data();
-    ForEachRange(sketch.PointCount, PointsPerRange, [points](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i)
-            TamePoint(points[i]);
-    });
-}
-
 } // namespace
 
 bool FinishSketchImport(WSketch& sketch, bool centre, bool normalize)
 {
-    // Taming, a Move point's in-handle, then every point's Align from its
-    // own two handles, curve by curve while the curve is in the cache. A
-    // Move point's in-handle comes from its own curve, tamed by then; only
-    // Move points' in-handles are written, from points that are never Move
-    // points: curve by curve, in ranges, gives what three passes in order
-    // give.
     WSketchPoint* points = sketch.Points.Data();
-    ForEachCurveRange(points, sketch.PointCount, PointsPerRange, [&sketch, points](int64_t from, int64_t to) {
-        for (int64_t start = from; start < to;) {
-            int64_t end = start + 1;
-            while (end < to && points[end].Kind != Move)
-                ++end;
-            for (int64_t i = start; i < end; ++i)
-                TamePoint(points[i]);
-            for (int64_t i = start; i < end; ++i) {
-                WSketchPoint& p = points[i];
-                if (p.Kind == Move) {
-                    const int32_t twin = sketch.ClosingTwin(int32_t(i));
-                    if (twin >= 0)
-                        p.HandleIn = points[twin].HandleIn;
-                    else
-                        p.HandleIn = Mirrored(p.Position, p.HandleOut);
-                }
-                MPoint3 a = p.HandleOut - p.Position;
-                MPoint3 b = p.Position - p.HandleIn;
-                Normalise3(a);
-                Normalise3(b);
-                const float dot = Dot3(a, b);
-                p.Align = double(dot) > 0.9 ? 1 : 0;
-            }
-            start = end;
-        }
-    });
-    sketch.CentreAndNormalize(centre, normalize);
+    ForEachCurveRange(points, sketch.PointCount, PointsPerRange,
+                      [points](int64_t from, int64_t to) { CompleteCurves(points, from, to); });
+    return FinishCompletedCurves(sketch, centre, normalize);
+}
+
+namespace {
+
+bool FinishCompletedCurves(WSketch& sketch, bool centre, bool normalize, const BoundingBox* bounds)
+{
+    // Centring and sizing (CentreAndNormalize's transform) are no step to go
+    // back to: a sketch that opens restarts the history with itself, and one
+    // that does not must leave the history as the emptying left it, its
+    // current snapshot the empty sketch, so that Undo brings back what was
+    // there before and Redo brings back nothing. So nothing is recorded.
     // Sizing scales by the extent of the curves, which a far-out handle does
     // not reach: a handle can come out of it beyond the limit again, and
-    // the clean-up's products of such coordinates beyond the floats.
-    TameSketch(sketch);
-    sketch.Cleanup();
-    TameSketch(sketch);
+    // the clean-up's products of such coordinates beyond the floats, so each
+    // point is tamed again as it is moved (the rolls, tamed already, stay).
+    // Each curve is moved as the clean-up comes to it, while it is in the
+    // cache: as if every point had been moved first.
+    MMatrix m;
+    const bool moves = sketch.CentringTransform(centre, normalize, m, bounds);
+    sketch.Cleanup(!moves ? std::function<void(WSketchPoint*, int32_t)>()
+                          : [&m](WSketchPoint* curve, int32_t count) {
+                                // Its own copy, which no write to a point can touch.
+                                const MMatrix t = m;
+                                for (int32_t i = 0; i < count; ++i) {
+                                    WSketchPoint& p = curve[i];
+                                    p.Position = Tamed(t.Transform(p.Position));
+                                    p.HandleIn = Tamed(t.Transform(p.HandleIn));
+                                    p.HandleOut = Tamed(t.Transform(p.HandleOut));
+                                }
+                            });
+    // The clean-up only moves and copies positions, handles and rolls, all
+    // tamed by now, and works out every roll vector anew from them: each is
+    // the side axis of a frame made of normalised vectors, or (1, 0, 0), so
+    // no coordinate of it lies beyond 1 by more than rounding. Nothing it
+    // leaves needs taming again.
     sketch.Modified = 0;
     if (sketch.PointCount > 1)
         RestartUndo(sketch);
     return sketch.PointCount > 1;
 }
+
+} // namespace

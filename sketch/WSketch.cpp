@@ -296,6 +296,15 @@ BoundingBox WSketch::GetBounds() const
     return merged();
 }
 
+BoundingBox WSketch::BoundsOfCurves(int32_t from, int32_t to, const BoundingBox& positions) const
+{
+    const MPoint3& first = Points[from].Position;
+    BoundingBox box{first.x, first.x, first.y, first.y, first.z, first.z};
+    BoundingBox known = positions;
+    BoundsOfSegments(from, to, box, known);
+    return box;
+}
+
 // Points [from, to) into box, as GetBounds describes; known grows by the
 // samples taken.
 void WSketch::BoundsOfSegments(int32_t from, int32_t to, BoundingBox& box, BoundingBox& known) const

@@ -3,12 +3,14 @@
 // point and is closed when its last point coincides with its first. The
 // selection, the modified flag, the undo history and the ghost copy live here.
 
+#include "common/MMatrix.h"
 #include "common/MParallel.h"
 #include "common/MVector.h"
 #include "sketch/WSketchPoint.h"
 #include "sketch/WUndoHistory.h"
 
 #include <cstdint>
+#include <functional>
 
 struct WSegmentSplit;
 class WDrawTarget;
@@ -42,6 +44,11 @@ public:
     // joins the step recorded last (WUndoHistory::Amend).
     void SetPoint(int32_t index, WSketchPoint& point, bool amendLast = false);
     BoundingBox GetBounds() const;
+    // GetBounds' part for the whole curves [from, to) of the point array
+    // (whatever PointCount says), measured from point from's box, given the
+    // box of their positions. Such parts, merged in order by GetBounds' rule,
+    // give the box of the sketch they make up; no coordinate may be a NaN.
+    BoundingBox BoundsOfCurves(int32_t from, int32_t to, const BoundingBox& positions) const;
     // One Line point behind the last (EPS import); no undo record.
     void AppendLinePoint(const MPoint3& position, const MPoint3& roll);
     // n points behind the last; records the edit. False (and nothing changed)
@@ -55,10 +62,17 @@ public:
     void RecordEdit(bool amendLast = false);
 
     // Validates and simplifies the sketch; false, with the sketch emptied,
-    // when fewer than 2 points remain. No undo record.
-    bool Cleanup();
+    // when fewer than 2 points remain. No undo record. prepare, when given,
+    // is run on each curve's points (first point, count) just before the
+    // clean-up looks at them, which is as if it had run on every point
+    // first: for the caller's own work on points, each on its own fields.
+    bool Cleanup(const std::function<void(WSketchPoint*, int32_t)>& prepare = nullptr);
     void Scale(float factor);
     void CentreAndNormalize(bool centre, bool normalize);
+    // The transform CentreAndNormalize applies to every position and
+    // handle; false when it would do nothing at all.
+    // bounds, when given, is GetBounds () as it stands.
+    bool CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* bounds = nullptr) const;
     bool MakeCircle();
     bool MakeArc();
     // Draws the sketch on the main canvas through the view; nothing without

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -46,37 +48,46 @@ int32_t RemoveEmptyCurves(WSketchPoint* p, int32_t n)
     return w;
 }
 
-// Drops Line and Curve points that repeat the Position of the point kept
-// before them.
-int32_t RemoveRepeatedPoints(WSketchPoint* p, int32_t n)
+// The roll vector step 2 gives a point: the vector (1, 0, 0) taken through
+// the point's frame (WSketchPoint::GetFrame (false, false)) with its
+// translation row cleared. The same arithmetic in the same order, without
+// the matrix: the frame's identity flag, which GetFrame works out with the
+// position still in its last row, gives (1, 0, 0) itself; otherwise the
+// transform's sums with the zeros of the other rows.
+MPoint3 SideAxis(const WSketchPoint& q)
 {
-    if (n == 0)
-        return 0;
-    int32_t w = 1;
-    for (int32_t r = 1; r < n; ++r) {
-        if ((p[r].Kind == Line || p[r].Kind == Curve) && Coincide3(p[r].Position, p[w - 1].Position))
-            continue;
-        Keep(p, w, r);
+    MPoint3 a = q.HandleOut - q.Position;
+    MPoint3 b = q.Position - q.HandleIn;
+    Normalise3(a);
+    Normalise3(b);
+    MPoint3 t = a + b;
+    MPoint3 r = q.Roll;
+    if (IsNearZero(r.x) && IsNearZero(r.y) && IsNearZero(r.z)) {
+        if (t.z == 0.0f)
+            r = {0.0f, 0.0f, 1.0f};
+        else if (t.y == 0.0f)
+            r = {0.0f, 1.0f, 0.0f};
+        else if (t.x == 0.0f)
+            r = {1.0f, 0.0f, 0.0f};
+        else
+            r = {-t.y, t.x, 0.0f};
     }
-    return w;
-}
-
-// Drops the middle point of every run of two Line points that lies on one
-// straight line with the same roll; after a removal the triple that ends at
-// the same point is tested again (a stack over the kept points).
-int32_t RemoveUnnecessaryPoints(WSketchPoint* p, int32_t n, int32_t& removed)
-{
-    int32_t w = 0;
-    for (int32_t r = 0; r < n; ++r) {
-        while (w >= 2 && IsLine(p[w - 1]) && IsLine(p[r]) &&
-               IsNearZero(DistanceToLine3(p[w - 2].Position, p[r].Position, p[w - 1].Position)) &&
-               Coincide3(p[w - 1].Roll, p[r].Roll)) {
-            --w;
-            ++removed;
-        }
-        Keep(p, w, r);
-    }
-    return w;
+    Normalise3(r);
+    Normalise3(t);
+    MPoint3 u = Cross3(t, r);
+    Normalise3(u);
+    Normalise3(t);
+    const MPoint3 s = Cross3(u, t);
+    const MPoint3& o = q.Position;
+    const bool identity = IsNearZero(s.x - 1.0f) && IsNearZero(s.y - 0.0f) && IsNearZero(s.z - 0.0f) &&
+                          IsNearZero(u.x - 0.0f) && IsNearZero(u.y - 1.0f) && IsNearZero(u.z - 0.0f) &&
+                          IsNearZero(t.x - 0.0f) && IsNearZero(t.y - 0.0f) && IsNearZero(t.z - 1.0f) &&
+                          IsNearZero(o.x - 0.0f) && IsNearZero(o.y - 0.0f) && IsNearZero(o.z - 0.0f);
+    if (identity)
+        return {1.0f, 0.0f, 0.0f};
+    const float one = 1.0f, zero = 0.0f;
+    return {one * s.x + zero * u.x + zero * t.x + zero, one * s.y + zero * u.y + zero * t.y + zero,
+            one * s.z + zero * u.z + zero * t.z + zero};
 }
 
 struct CurveSpan
@@ -166,6 +177,9 @@ constexpr double FineMargin = EdgeMargin * FineCells;
 // At most this many coordinates near an edge, 2^8 keys, before the first
 // point's key is used instead.
 constexpr int MaxNearEdges = 8;
+// Up to this many kept curves under the first-point keys a curve can match
+// are compared with it one by one.
+constexpr int32_t FewCandidates = 16;
 
 struct NearEdge
 {
@@ -215,27 +229,21 @@ bool WholeCurveKey(const WSketchPoint* p, const CurveSpan& c, uint64_t& key, std
 //
 // Every kept curve is kept under its first-point key. Only where a curve
 // finds kept curves there (in its own first cell or the neighbours it may
-// match in) can it have an equal, and only then are whole-curve keys made:
+// match in) can it have an equal. A few are compared with it one by one;
+// past that, whole-curve keys are made:
 // for the kept curves of those first-point keys (once per key; later curves
 // kept there get theirs as they are kept) and for the curve itself. A sketch
 // of curves that start in different places so costs one key a curve.
-int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
+// curves: every curve of p[0, n), in order.
+int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n, const std::vector<CurveSpan>& curves)
 {
-    std::vector<CurveSpan> curves;
-    for (int32_t i = 0; i < n;) {
-        int32_t j = i + 1;
-        while (j < n && p[j].Kind != Move)
-            ++j;
-        if (p[i].Kind == Move)
-            curves.push_back({i, j - i});
-        i = j;
-    }
 
     // Kept curves of a first-point key, in curve order, chained through
     // nextFirst; whether they are also kept under their whole-curve keys.
     struct FirstList
     {
         int32_t first, last;
+        int32_t size;
         bool whole;
     };
     std::unordered_map<CurveKey, FirstList, CurveKeyHash> firstKept;
@@ -296,8 +304,22 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
                         found.push_back(&it->second);
                 }
 
+        // A few candidates are compared outright, which costs less than a
+        // whole-curve key (a walk over the curve and up to 2^8 lookups);
+        // either way the match is the earliest kept curve equal to this one.
+        int32_t candidates = 0;
+        for (const FirstList* list : found)
+            candidates += list->size;
         int32_t best = None;
-        if (!found.empty()) {
+        if (candidates > 0 && candidates <= FewCandidates) {
+            for (FirstList* list : found)
+                for (int32_t k = list->first; k >= 0 && k < best; k = nextFirst[size_t(k)]) {
+                    if (SameCurve(p, curves[size_t(k)], curves[c])) {
+                        best = k;
+                        break;
+                    }
+                }
+        } else if (!found.empty()) {
             uint64_t whole = 0;
             const bool comparable = WholeCurveKey(p, curves[c], whole, near);
             if (comparable && int(near.size()) <= MaxNearEdges) {
@@ -338,8 +360,9 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
             removals.push_back({best, int32_t(c)});
             continue;
         }
-        auto [it, added] = firstKept.try_emplace(first, FirstList{int32_t(c), int32_t(c), false});
+        auto [it, added] = firstKept.try_emplace(first, FirstList{int32_t(c), int32_t(c), 1, false});
         if (!added) {
+            ++it->second.size;
             nextFirst[size_t(it->second.last)] = int32_t(c);
             it->second.last = int32_t(c);
             if (it->second.whole)
@@ -371,7 +394,7 @@ int32_t RemoveDuplicateCurves(WSketchPoint* p, int32_t n)
 
 } // namespace
 
-bool WSketch::Cleanup()
+bool WSketch::Cleanup(const std::function<void(WSketchPoint*, int32_t)>& prepare)
 {
     if (Points.IsEmpty())
         PointCount = 0;
@@ -384,61 +407,141 @@ bool WSketch::Cleanup()
     if (n >= 2 && p[n - 1].Kind == Move)
         p[n - 1].Kind = Line;
 
-    // 2. Every roll vector becomes the frame's side axis (each point's own
-    // business, so a large sketch is done in ranges on a few threads).
-    ForEachRange(n, PointsPerRange, [p](int64_t from, int64_t to) {
-        for (int64_t i = from; i < to; ++i) {
-            MMatrix f = p[i].GetFrame(false, false);
-            f.m[12] = f.m[13] = f.m[14] = 0.0f;
-            p[i].Roll = f.Transform({1.0f, 0.0f, 0.0f});
+    // 2. roll vectors, 3. closing twins, 5. empty curves, 6. flat Bezier
+    // segments, 7. repeated points and 8. unnecessary points, in one pass
+    // curve by curve, in ranges of whole curves on a few threads. Each step
+    // looks only within a curve: a point's roll vector is its own business;
+    // a curve's closing twins are its own two ends, the first point's data
+    // (its new roll vector with it) copied into the last; an empty curve is a
+    // lone Move point with a curve after it; a segment reads its own point
+    // and the one before it and changes only its Kind; a repeated point is
+    // compared with the point kept before it, and an unnecessary one lies
+    // between two kept Line points, in its own curve either way, as its Move
+    // point is always kept. Step 4 takes away a last Move point, which after
+    // 1 only a sketch of one point has. So curve by curve, each step on what
+    // the one before kept, gives what the steps in order give; each range
+    // keeps its points from its own start on, and the ranges are then moved
+    // down behind one another, the curves' places noted for step 9.
+    const int32_t total = n;
+    std::vector<int32_t> bounds{0};
+    {
+        const int most = std::clamp(std::min(int(std::thread::hardware_concurrency()), MParallel::MaxRanges.load()), 1, 8);
+        const int64_t ranges = n < 2 * PointsPerRange ? 1 : std::clamp<int64_t>(n / PointsPerRange, 1, most);
+        for (int64_t r = 1; r < ranges; ++r) {
+            int32_t i = int32_t(int64_t(n) * r / ranges);
+            while (i < n && p[i].Kind != Move)
+                ++i;
+            if (i > bounds.back())
+                bounds.push_back(i);
         }
-    });
-
-    // 3. Closing twins share the first point's data. A curve's twins are
-    // its own two ends, so ranges of whole curves are independent.
-    ForEachCurveRange(p, n, PointsPerRange, [this, p](int64_t from, int64_t to) {
-        for (int32_t i = int32_t(from); i < int32_t(to); ++i) {
-            int32_t t = ClosingTwin(i);
-            if (t >= 0 && t != i)
-                p[t].CopyAllButKind(p[i]);
-        }
-    });
-
-    // 4. A lone Move point at the end.
-    if (n > 0 && p[n - 1].Kind == Move)
-        --n;
-
-    // 5. Empty curves.
-    n = RemoveEmptyCurves(p, n);
-
-    // 6. Flat Bezier segments become lines. A segment reads the point
-    // before it but never its Kind, so ranges are independent.
-    std::atomic<int32_t> changedCurves{0};
-    ForEachRange(n, PointsPerRange, [p, &changedCurves](int64_t from, int64_t to) {
-        int32_t changed = 0;
-        for (int64_t k = std::max<int64_t>(from, 1); k < to; ++k) {
-            WSketchPoint& q = p[k];
-            if (q.Kind != Curve)
-                continue;
-            const WSketchPoint& prev = p[k - 1];
-            if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
-                IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
-                q.Kind = Line;
-                ++changed;
+        if (n > bounds.back())
+            bounds.push_back(n);
+    }
+    struct Kept
+    {
+        int32_t points = 0;
+        int32_t emptyCurves = 0;
+        int32_t flat = 0;
+        int32_t unnecessary = 0;
+        bool oneLeft = false; // a curve of one point is left
+        std::vector<CurveSpan> curves;
+    };
+    const int64_t rangeCount = int64_t(bounds.size()) - 1;
+    std::vector<Kept> kept(size_t(std::max<int64_t>(rangeCount, 0)));
+    ForEachRange(rangeCount, 1, [&](int64_t firstRange, int64_t lastRange) {
+        for (int64_t range = firstRange; range < lastRange; ++range) {
+            const int32_t from = bounds[size_t(range)], to = bounds[size_t(range) + 1];
+            Kept& k = kept[size_t(range)];
+            int32_t w = from;
+            for (int32_t start = from; start < to;) {
+                int32_t end = start + 1;
+                while (end < to && p[end].Kind != Move)
+                    ++end;
+                if (prepare)
+                    prepare(p + start, end - start);
+                // 2. Every roll vector becomes the frame's side axis.
+                for (int32_t i = start; i < end; ++i)
+                    p[i].Roll = SideAxis(p[i]);
+                // 3. Closing twins share the first point's data: the curve's
+                // last point on its Move point takes it (copying it back, as
+                // the last point's own turn would, changes nothing).
+                const int32_t e = end - 1;
+                if (e != start && p[start].Kind == Move && Coincide3(p[start].Position, p[e].Position))
+                    p[e].CopyAllButKind(p[start]);
+                // 5. An empty curve.
+                if (end - start == 1 && p[start].Kind == Move && end < total) {
+                    ++k.emptyCurves;
+                    start = end;
+                    continue;
+                }
+                // 6. Flat Bezier segments become lines.
+                for (int32_t i = start + 1; i < end; ++i) {
+                    WSketchPoint& q = p[i];
+                    if (q.Kind != Curve)
+                        continue;
+                    const WSketchPoint& prev = p[i - 1];
+                    if (IsNearZero(DistanceToLine3(prev.Position, q.Position, prev.HandleOut)) &&
+                        IsNearZero(DistanceToLine3(prev.Position, q.Position, q.HandleIn))) {
+                        q.Kind = Line;
+                        ++k.flat;
+                    }
+                }
+                // 7. Points that repeat the position the step kept last, then
+                // 8. the middle point of two Line points on one straight line
+                // with the same roll (a stack over the points kept).
+                const int32_t curveStart = w;
+                MPoint3 last{};
+                for (int32_t r = start; r < end; ++r) {
+                    if (r != start && (p[r].Kind == Line || p[r].Kind == Curve) && Coincide3(p[r].Position, last))
+                        continue;
+                    last = p[r].Position;
+                    while (w - curveStart >= 2 && IsLine(p[w - 1]) && IsLine(p[r]) &&
+                           IsNearZero(DistanceToLine3(p[w - 2].Position, p[r].Position, p[w - 1].Position)) &&
+                           Coincide3(p[w - 1].Roll, p[r].Roll)) {
+                        --w;
+                        ++k.unnecessary;
+                    }
+                    Keep(p, w, r);
+                }
+                k.curves.push_back({curveStart - from, w - curveStart});
+                k.oneLeft = k.oneLeft || w - curveStart == 1;
+                start = end;
             }
+            k.points = w - from;
         }
-        changedCurves += changed;
     });
+    // 4. A lone Move point at the end.
+    std::vector<CurveSpan> curves;
+    int32_t emptyCurves = 0, changedCurves = 0, unnecessary = 0;
+    bool oneLeft = false;
+    n = 0;
+    for (int64_t range = 0; range < rangeCount; ++range) {
+        const Kept& k = kept[size_t(range)];
+        const int32_t from = bounds[size_t(range)];
+        if (from != n && k.points > 0)
+            std::memmove(static_cast<void*>(p + n), p + from, size_t(k.points) * sizeof(WSketchPoint));
+        for (const CurveSpan& c : k.curves)
+            curves.push_back({n + c.start, c.count});
+        n += k.points;
+        emptyCurves += k.emptyCurves;
+        changedCurves += k.flat;
+        unnecessary += k.unnecessary;
+        oneLeft = oneLeft || k.oneLeft;
+    }
+    for (int32_t i = 0; i < emptyCurves; ++i)
+        DebugOutput(u"Curve deleted with no points\n");
+    if (total == 1) {
+        n = 0;
+        curves.clear();
+    }
 
-    // 7. Repeated points; 8. unnecessary points; 9. duplicate curves.
-    n = RemoveRepeatedPoints(p, n);
-    int32_t unnecessary = 0;
-    n = RemoveUnnecessaryPoints(p, n, unnecessary);
-    n = RemoveDuplicateCurves(p, n);
+    // 9. Duplicate curves.
+    n = RemoveDuplicateCurves(p, n, curves);
 
     // Removing repeated points can empty a curve: take out the empty curves
     // and a lone Move point at the end again, so no one-point curve is left.
-    n = RemoveEmptyCurves(p, n);
+    if (oneLeft)
+        n = RemoveEmptyCurves(p, n);
     if (n > 0 && p[n - 1].Kind == Move)
         --n;
     PointCount = n;
@@ -447,7 +550,7 @@ bool WSketch::Cleanup()
     if (unnecessary > 0)
         DebugOutput(MString::FromInt(unnecessary) + u" unnecessary points deleted!\n");
     if (changedCurves > 0)
-        DebugOutput(MString::FromInt(changedCurves.load()) + u" unnecessary curves changed into lines\n");
+        DebugOutput(MString::FromInt(changedCurves) + u" unnecessary curves changed into lines\n");
 
     // 11.
     if (PointCount <= 1) {
@@ -470,12 +573,12 @@ void WSketch::Scale(float factor)
     RecordEdit();
 }
 
-void WSketch::CentreAndNormalize(bool centre, bool normalize)
+bool WSketch::CentringTransform(bool centre, bool normalize, MMatrix& m, const BoundingBox* bounds) const
 {
+    m = MMatrix();
     if (PointCount <= 0 || (!centre && !normalize))
-        return;
-    const BoundingBox b = GetBounds();
-    MMatrix m;
+        return false;
+    const BoundingBox b = bounds ? *bounds : GetBounds();
     if (centre) {
         m.m[12] = -((b.MinX + b.MaxX) / 2.0f);
         m.m[13] = -((b.MinY + b.MaxY) / 2.0f);
@@ -492,6 +595,14 @@ void WSketch::CentreAndNormalize(bool centre, bool normalize)
             m = m.Multiply(s);
         }
     }
+    return true;
+}
+
+void WSketch::CentreAndNormalize(bool centre, bool normalize)
+{
+    MMatrix m;
+    if (!CentringTransform(centre, normalize, m))
+        return;
     WSketchPoint* points = Points.Data();
     ForEachRange(PointCount, PointsPerRange, [points, &m](int64_t from, int64_t to) {
         for (int64_t i = from; i < to; ++i) {

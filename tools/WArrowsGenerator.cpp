@@ -2,6 +2,7 @@
 
 #include "common/MRandom.h"
 #include "common/Platform.h"
+#include "sketch/WSketch.h"
 #include "tools/WPathBitmap.h"
 
 #include <algorithm>
@@ -233,7 +234,7 @@ bool GenerateArrows(const WArrowsParameters& p, const WPathBitmap* picture, uint
             if (collision.Collides(candidate))
                 continue;
             if (arrows.Count() < count + 1
-                && !arrows.SetSize(arrows.Count() + std::max(1000, count + 1 - arrows.Count()), true)) {
+                && !arrows.SetSize(GrownCapacity(arrows.Count(), count + 1), true)) {
                 // The list is lost with its memory: what was placed is gone
                 // and the run starts over from an empty list.
                 count = 0;

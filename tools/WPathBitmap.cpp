@@ -2,6 +2,7 @@
 
 #include "common/Platform.h"
 #include "sketch/WSettings.h"
+#include "sketch/WSketch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,8 +225,7 @@ void WPathBitmap::SamplePolygon(const MTracePolygon& polygon)
 bool WPathBitmap::AddSample(const WPathSample& sample)
 {
     if (sampleCount >= samples.Count()) {
-        const int shortfall = sampleCount + 1 - samples.Count();
-        if (!samples.SetSize(samples.Count() + std::max(SampleChunk, shortfall), true)) {
+        if (!samples.SetSize(GrownCapacity(samples.Count(), sampleCount + 1), true)) {
             // The failed growth emptied the array: nothing is kept.
             sampleCount = 0;
             return false;

@@ -33,7 +33,7 @@ class WPathBitmap
 public:
     // The picture's height in the written units.
     static constexpr float PictureUnits = 250.0f;
-    // Samples are appended in chunks of at least this many.
+    // The sample array's first growth: it then grows by half its size or more.
     static constexpr int SampleChunk = 1000;
 
     WPathBitmap() = default;

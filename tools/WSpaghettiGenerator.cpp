@@ -2,6 +2,7 @@
 
 #include "common/MRandom.h"
 #include "common/Platform.h"
+#include "sketch/WSketch.h"
 #include "tools/WPathBitmap.h"
 
 #include <algorithm>
@@ -178,15 +179,12 @@ bool WSpaghettiRun::FindNextStringPoint(const WStringPoint& current, const MPoin
 
 namespace {
 
-// Appends one curve, growing the array in chunks; false (curve dropped) when
+// Appends one curve, growing the array geometrically; false (curve dropped) when
 // it cannot grow.
 bool AppendCurve(MVector<WSpaghettiCurve>& curves, int32_t& count, const WSpaghettiCurve& curve)
 {
-    if (count >= curves.Count()) {
-        const int32_t shortfall = count + 1 - curves.Count();
-        if (!curves.SetSize(curves.Count() + std::max(SpaghettiCurveChunk, shortfall), true))
-            return false;
-    }
+    if (count >= curves.Count() && !curves.SetSize(GrownCapacity(curves.Count(), count + 1), true))
+        return false;
     // A copy whose points could not be made is no curve.
     curves[count] = curve;
     if (curves[count].points.Count() != 4)

@@ -26,8 +26,6 @@ inline constexpr int32_t SpaghettiMaxCurves = 10000;
 inline constexpr int32_t SpaghettiMaxPasses = 1000;
 inline constexpr int32_t SpaghettiTries = 1000;
 inline constexpr int32_t SpaghettiDraws = 1000;
-// The curve array grows by at least this many records.
-inline constexpr int32_t SpaghettiCurveChunk = 1000;
 
 // The outline samples a run has taken (collision detection): a sample within
 // the radius of a taken one is taken with it. The samples are indexed by a

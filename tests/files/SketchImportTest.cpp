@@ -204,6 +204,48 @@ TEST_F(SketchImportTest, ExtensionsAndUnreadableFiles)
     EXPECT_TRUE(history.CanUndo());
 }
 
+// An open the clean-up leaves with a point or none fails, and the history
+// is left as the emptying left it: its current step is the empty sketch,
+// Undo brings back the sketch that was open, and Redo then brings back the
+// empty sketch, never a half-opened one.
+TEST_F(SketchImportTest, AFailedOpenLeavesTheEmptiedSketchAsTheCurrentStep)
+{
+    const std::string square = "0 0 moveto\n9 0 lineto\n9 9 lineto\n";
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"Dot.eps", "0 0 moveto\n0 0 lineto\n"},                   // one point before the clean-up
+        {"Starts.eps", "3 4 moveto\n3 4 moveto\n"},                // two, one after it
+        {"FarDot.eps", "%%Glimmerquay Scale N\n7 8 moveto\n"},      // centred, not sized
+        {"OneMove.qs", "Quandorexis\nMove 1 2 3 0\n"},              // neither centred nor sized
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(LoadText("Square.eps", square));
+        std::vector<WSketchPoint> open(sketch.Points.begin(), sketch.Points.begin() + sketch.PointCount);
+
+        EXPECT_FALSE(LoadText(c.name, c.bytes));
+        EXPECT_EQ(sketch.PointCount, 0);
+        EXPECT_EQ(sketch.Modified, 0);
+        EXPECT_EQ(history.UndoLevels, 2);
+        EXPECT_EQ(history.RedoLevels, 0);
+        EXPECT_EQ(history.Slots[history.Current].PointCount, 0);
+        // Recording the sketch as it stands finds nothing new.
+        EXPECT_FALSE(history.Record(sketch));
+
+        history.Undo(sketch);
+        ASSERT_EQ(sketch.PointCount, int32_t(open.size()));
+        for (int32_t i = 0; i < sketch.PointCount; ++i)
+            EXPECT_POINT3(sketch.Points[i].Position, open[i].Position.x, open[i].Position.y, open[i].Position.z);
+        EXPECT_FALSE(history.CanUndo());
+        history.Redo(sketch);
+        EXPECT_EQ(sketch.PointCount, 0);
+        EXPECT_FALSE(history.CanRedo());
+    }
+}
+
 TEST_F(SketchImportTest, HeaderKeysBecomeSaveOptions)
 {
     settings.SaveRoll = true;

@@ -154,12 +154,16 @@ TEST_F(SketchTest, CleanupMatchesTheRulesOnRandomSketches)
                                  0.0078125f, 0.0078125f + 0.00003f, 0.0078125f - 0.00003f, 0.0078125f + 0.0002f};
     const MPoint3 rolls[] = {{0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}};
 
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 3300; ++round) {
         std::vector<WSketchPoint> in;
-        const int n = 1 + pick(24);
+        // The last rounds: many short curves from a few places, so that a
+        // curve has more earlier ones to be told apart from than are
+        // compared one by one.
+        const bool crowded = round >= 3000;
+        const int n = crowded ? 300 + pick(200) : 1 + pick(24);
         // Some sketches of few long curves, whose many coordinates near cell
         // edges make the clean-up look curves up by their first point.
-        const int odds = pick(3) == 0 ? 80 : 10;
+        const int odds = crowded ? 5 : pick(3) == 0 ? 80 : 10;
         for (int i = 0; i < n; ++i) {
             const int k = pick(odds) < 2 ? 0 : 2 + pick(8);
             WSketchPoint p = Pt(k < 2 ? Move : k < 7 ? Line : Curve, coordinates[pick(10)],

@@ -1,4 +1,5 @@
 #include "tests/sketch/SketchFixture.h"
+#include "common/MMatrix.h"
 
 #include <cmath>
 #include <cstring>
@@ -159,6 +160,55 @@ TEST_F(SketchTest, CleanupSetsRollsAndClosingTwins)
     EXPECT_EQ(sketch.Points[3].Kind, Line);
     EXPECT_TRUE(sketch.Points[3].HandleIn == sketch.Points[0].HandleIn);
     EXPECT_TRUE(sketch.Points[3].Roll == sketch.Points[0].Roll);
+}
+
+// A roll vector is the side axis of the point's frame exactly, also where
+// the frame lies within the tolerance of the identity (then (1, 0, 0)
+// itself) or just beyond it, off the origin, or with no roll to go by.
+TEST_F(SketchTest, CleanupRollsAreTheFramesSideAxisBitForBit)
+{
+    struct Case
+    {
+        MPoint3 at, handle, roll;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 0}, {0.00001f, 0, 1}, {1, 0.00003f, 0}},
+        {{0.00002f, 0, -0.00003f}, {0, 0.00001f, 1}, {1, -0.00002f, 0.00001f}},
+        {{0, 0, 0}, {0.0002f, 0, 1}, {1, 0, 0}},
+        {{0, 0, 0}, {0.01f, 0, 1}, {1, 0.01f, 0}},
+        {{0.5f, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}},
+        {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}},
+        {{3, -2, 1}, {1, 2, 3}, {0, 0, 0}},
+        {{0, 0, 0}, {0, 0, -1}, {-1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.handle.x << " " << c.handle.y << " " << c.roll.x << " " << c.roll.y);
+        WSketchPoint first = Pt(Move, c.at.x, c.at.y, c.at.z);
+        first.HandleIn = c.at - c.handle;
+        first.HandleOut = c.at + c.handle;
+        first.Roll = c.roll;
+        WSketchPoint second = Pt(Line, c.at.x + c.handle.x * 10, c.at.y + c.handle.y * 10, c.at.z + c.handle.z * 10);
+        second.HandleIn = second.Position - c.handle;
+        second.HandleOut = second.Position + c.handle;
+        second.Roll = c.roll;
+        MPoint3 expected[2];
+        const WSketchPoint points[2] = {first, second};
+        for (int i = 0; i < 2; ++i) {
+            MMatrix f = points[i].GetFrame(false, false);
+            f.m[12] = f.m[13] = f.m[14] = 0.0f;
+            expected[i] = f.Transform({1, 0, 0});
+        }
+        Load({first, second});
+        ASSERT_TRUE(sketch.Cleanup());
+        ASSERT_EQ(sketch.PointCount, 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(std::memcmp(&sketch.Points[i].Roll, &expected[i], sizeof(MPoint3)), 0)
+                << i << ": " << sketch.Points[i].Roll.x << " " << sketch.Points[i].Roll.y << " "
+                << sketch.Points[i].Roll.z << " for " << expected[i].x << " " << expected[i].y << " "
+                << expected[i].z;
+    }
 }
 
 TEST_F(SketchTest, ScaleAndCentreAndNormalize)
