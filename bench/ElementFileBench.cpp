@@ -6,6 +6,7 @@
 //
 //   bench_ElementFileBench [--benchmark_repetitions=N]   files go to the temporary folder
 
+#include "bench/BenchOpen.h"
 #include "bench/BenchScaling.h"
 #include "files/SketchImport.h"
 #include "sketch/WElement.h"
@@ -52,19 +53,7 @@ void Open(benchmark::State& state, bool utf16)
     }
     WSettings settings;
     WElement element;
-    int32_t points = 0;
-    for (auto _ : state) {
-        auto sketch = std::make_unique<WSketch>();
-        auto history = std::make_unique<WUndoHistory>();
-        sketch->StartUndoHistory(history.get());
-        if (!LoadSketchFile(*sketch, MString::FromUtf8(path)))
-            state.SkipWithError("cannot open the benchmark file");
-        points = sketch->PointCount;
-        state.PauseTiming();
-        sketch.reset();
-        history.reset();
-        state.ResumeTiming();
-    }
+    const int32_t points = TimeOpens(state, MString::FromUtf8(path));
     state.counters["points"] = points;
     state.counters["size"] = double(state.range(0));
 }

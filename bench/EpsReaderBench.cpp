@@ -12,6 +12,7 @@
 // bench/eps-vs-gs times the same file against Ghostscript.
 
 #include "bench/BenchEps.h"
+#include "bench/BenchOpen.h"
 #include "files/EpsReader.h"
 #include "files/SketchImport.h"
 #include "sketch/WSettings.h"
@@ -81,19 +82,7 @@ void BM_OpenSketch(benchmark::State& state)
     }
     const MString p = MString::FromUtf8(path);
     WSettings settings;
-    int32_t points = 0;
-    for (auto _ : state) {
-        auto sketch = std::make_unique<WSketch>();
-        auto history = std::make_unique<WUndoHistory>();
-        sketch->StartUndoHistory(history.get());
-        if (!LoadSketchFile(*sketch, p))
-            state.SkipWithError("cannot open the benchmark file");
-        points = sketch->PointCount;
-        state.PauseTiming();
-        sketch.reset();
-        history.reset();
-        state.ResumeTiming();
-    }
+    const int32_t points = TimeOpens(state, p);
     state.counters["points"] = points;
 }
 BENCHMARK(BM_OpenSketch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

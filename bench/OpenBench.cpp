@@ -9,6 +9,7 @@
 //   bench_OpenBench [--benchmark_repetitions=N]   files go to the temporary folder
 
 #include "bench/BenchEps.h"
+#include "bench/BenchOpen.h"
 #include "bench/BenchScaling.h"
 #include "files/EpsReader.h"
 #include "files/SketchImport.h"
@@ -46,19 +47,7 @@ void Open(benchmark::State& state, const std::string& path)
     }
     const MString p = MString::FromUtf8(path);
     WSettings settings;
-    int32_t points = 0;
-    for (auto _ : state) {
-        auto sketch = std::make_unique<WSketch>();
-        auto history = std::make_unique<WUndoHistory>();
-        sketch->StartUndoHistory(history.get());
-        if (!LoadSketchFile(*sketch, p))
-            state.SkipWithError("cannot open the benchmark file");
-        points = sketch->PointCount;
-        state.PauseTiming();
-        sketch.reset();
-        history.reset();
-        state.ResumeTiming();
-    }
+    const int32_t points = TimeOpens(state, p);
     state.counters["points"] = points;
     state.counters["size"] = double(std::filesystem::file_size(path));
 }
