@@ -50,34 +50,15 @@ int32_t RemoveEmptyCurves(WSketchPoint* p, int32_t n)
 
 // The roll vector step 2 gives a point: the vector (1, 0, 0) taken through
 // the point's frame (WSketchPoint::GetFrame (false, false)) with its
-// translation row cleared. The same arithmetic in the same order, without
-// the matrix: the frame's identity flag, which GetFrame works out with the
-// position still in its last row, gives (1, 0, 0) itself; otherwise the
-// transform's sums with the zeros of the other rows.
+// translation row cleared: the frame's axes, then the transform's arithmetic
+// in the same order without building the matrix. The frame's identity flag,
+// which GetFrame works out with the position still in its last row, gives
+// (1, 0, 0) itself; otherwise the transform's sums with the zeros of the
+// other rows.
 MPoint3 SideAxis(const WSketchPoint& q)
 {
-    MPoint3 a = q.HandleOut - q.Position;
-    MPoint3 b = q.Position - q.HandleIn;
-    Normalise3(a);
-    Normalise3(b);
-    MPoint3 t = a + b;
-    MPoint3 r = q.Roll;
-    if (IsNearZero(r.x) && IsNearZero(r.y) && IsNearZero(r.z)) {
-        if (t.z == 0.0f)
-            r = {0.0f, 0.0f, 1.0f};
-        else if (t.y == 0.0f)
-            r = {0.0f, 1.0f, 0.0f};
-        else if (t.x == 0.0f)
-            r = {1.0f, 0.0f, 0.0f};
-        else
-            r = {-t.y, t.x, 0.0f};
-    }
-    Normalise3(r);
-    Normalise3(t);
-    MPoint3 u = Cross3(t, r);
-    Normalise3(u);
-    Normalise3(t);
-    const MPoint3 s = Cross3(u, t);
+    MPoint3 s, u, t;
+    q.GetFrameAxes(false, false, s, u, t);
     const MPoint3& o = q.Position;
     const bool identity = IsNearZero(s.x - 1.0f) && IsNearZero(s.y - 0.0f) && IsNearZero(s.z - 0.0f) &&
                           IsNearZero(u.x - 0.0f) && IsNearZero(u.y - 1.0f) && IsNearZero(u.z - 0.0f) &&

@@ -2,9 +2,8 @@
 
 #include <cmath>
 
-MMatrix WSketchPoint::GetFrame(bool useOutHandle, bool level) const
+void WSketchPoint::GetFrameAxes(bool useOutHandle, bool level, MPoint3& s, MPoint3& u, MPoint3& t) const
 {
-    MPoint3 t;
     if (useOutHandle) {
         t = HandleOut - Position;
     } else {
@@ -31,11 +30,16 @@ MMatrix WSketchPoint::GetFrame(bool useOutHandle, bool level) const
     }
     Normalise3(r);
     Normalise3(t);
-    MPoint3 u = Cross3(t, r);
+    u = Cross3(t, r);
     Normalise3(u);
     Normalise3(t);
-    MPoint3 s = Cross3(u, t);
+    s = Cross3(u, t);
+}
 
+MMatrix WSketchPoint::GetFrame(bool useOutHandle, bool level) const
+{
+    MPoint3 s, u, t;
+    GetFrameAxes(useOutHandle, level, s, u, t);
     MMatrix f;
     const MPoint3 rows[4] = {s, u, t, Position};
     for (int i = 0; i < 4; ++i) {

@@ -31,6 +31,9 @@ struct WSketchPoint
     // The point's frame: rows (side, up, forward, Position). useOutHandle takes
     // the tangent from the out-handle alone; level removes the pitch.
     MMatrix GetFrame(bool useOutHandle, bool level) const;
+    // The frame's first three rows, side, up and forward, for callers that
+    // need the axes without the matrix.
+    void GetFrameAxes(bool useOutHandle, bool level, MPoint3& side, MPoint3& up, MPoint3& forward) const;
     // which 1 re-aims the in-handle, 2 the out-handle, anything else makes both
     // symmetric; Align becomes 1.
     void AlignHandles(int which);
