@@ -222,15 +222,8 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& bou
         if (n > 0) {
             const MPoint3& q = out[a].Position;
             box = {q.x, q.x, q.y, q.y, q.z, q.z};
-            for (int64_t i = a + 1; i < a + n; ++i) {
-                const MPoint3& r = out[i].Position;
-                box.MinX = std::min(box.MinX, r.x);
-                box.MaxX = std::max(box.MaxX, r.x);
-                box.MinY = std::min(box.MinY, r.y);
-                box.MaxY = std::max(box.MaxY, r.y);
-                box.MinZ = std::min(box.MinZ, r.z);
-                box.MaxZ = std::max(box.MaxZ, r.z);
-            }
+            for (int64_t i = a + 1; i < a + n; ++i)
+                box.Extend(out[i].Position);
         }
         if (n > 0)
             box = sketch.BoundsOfCurves(int32_t(a), int32_t(a + n), box);
@@ -242,17 +235,10 @@ void MapElementsInRanges(WSketch& sketch, const MEpsPath& path, BoundingBox& bou
     for (const Mapped& m : mapped) {
         if (m.points == 0)
             continue;
-        if (n == 0) {
+        if (n == 0)
             bounds = m.bounds;
-        } else {
-            // A value replaces the one held only when strictly beyond it.
-            bounds.MinX = std::min(bounds.MinX, m.bounds.MinX);
-            bounds.MaxX = std::max(bounds.MaxX, m.bounds.MaxX);
-            bounds.MinY = std::min(bounds.MinY, m.bounds.MinY);
-            bounds.MaxY = std::max(bounds.MaxY, m.bounds.MaxY);
-            bounds.MinZ = std::min(bounds.MinZ, m.bounds.MinZ);
-            bounds.MaxZ = std::max(bounds.MaxZ, m.bounds.MaxZ);
-        }
+        else
+            bounds.Extend(m.bounds);
         if (m.from != n)
             std::memmove(static_cast<void*>(out + n), out + m.from, size_t(m.points) * sizeof(WSketchPoint));
         n += m.points;

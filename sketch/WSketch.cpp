@@ -186,16 +186,6 @@ void WSketch::SetPoint(int32_t index, WSketchPoint& point, bool amendLast)
 
 namespace {
 
-void Extend(BoundingBox& box, const MPoint3& p)
-{
-    box.MinX = std::min(box.MinX, p.x);
-    box.MaxX = std::max(box.MaxX, p.x);
-    box.MinY = std::min(box.MinY, p.y);
-    box.MaxY = std::max(box.MaxY, p.y);
-    box.MinZ = std::min(box.MinZ, p.z);
-    box.MaxZ = std::max(box.MaxZ, p.z);
-}
-
 // The four values lie inside [min, max] by more than any rounding of the
 // curve's evaluation could carry a sample past them. A Bezier curve lies in
 // the hull of its control points, and each de Casteljau step in float moves
@@ -264,14 +254,8 @@ BoundingBox WSketch::GetBounds() const
     auto merged = [&parts, &start]() {
         std::sort(parts.begin(), parts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         BoundingBox all = start;
-        for (const auto& [from, b] : parts) {
-            all.MinX = std::min(all.MinX, b.MinX);
-            all.MaxX = std::max(all.MaxX, b.MaxX);
-            all.MinY = std::min(all.MinY, b.MinY);
-            all.MaxY = std::max(all.MaxY, b.MaxY);
-            all.MinZ = std::min(all.MinZ, b.MinZ);
-            all.MaxZ = std::max(all.MaxZ, b.MaxZ);
-        }
+        for (const auto& [from, b] : parts)
+            all.Extend(b);
         parts.clear();
         return all;
     };
@@ -280,7 +264,7 @@ BoundingBox WSketch::GetBounds() const
         for (int64_t k = from; k < to; ++k) {
             const WSketchPoint& p = Points[int32_t(k)];
             if (p.Kind == Move || p.Kind == Line || p.Kind == Curve)
-                Extend(part, p.Position);
+                part.Extend(p.Position);
         }
         std::lock_guard<std::mutex> hold(lock);
         parts.emplace_back(from, part);
@@ -312,7 +296,7 @@ void WSketch::BoundsOfSegments(int32_t from, int32_t to, BoundingBox& box, Bound
     for (int32_t k = from; k < to; ++k) {
         const WSketchPoint& p = Points[k];
         if (p.Kind == Move || p.Kind == Line || (p.Kind == Curve && k == 0)) {
-            Extend(box, p.Position);
+            box.Extend(p.Position);
         } else if (p.Kind == Curve) {
             const WSketchPoint& q = Points[k - 1];
             const MPoint3 &c0 = q.Position, &c1 = q.HandleOut, &c2 = p.HandleIn, &c3 = p.Position;
@@ -321,14 +305,14 @@ void WSketch::BoundsOfSegments(int32_t from, int32_t to, BoundingBox& box, Bound
             if (Unchanging(c0.x, c1.x, c2.x, c3.x, known.MinX, known.MaxX, startInBox) &&
                 Unchanging(c0.y, c1.y, c2.y, c3.y, known.MinY, known.MaxY, startInBox) &&
                 Unchanging(c0.z, c1.z, c2.z, c3.z, known.MinZ, known.MaxZ, startInBox)) {
-                Extend(box, c3); // its last sample, exactly
+                box.Extend(c3); // its last sample, exactly
                 continue;
             }
             int32_t n = CubicSampleCount(CubicLengthEstimate(c0, c1, c2, c3));
             for (int32_t s = 1; s <= n; ++s) {
                 const MPoint3 sample = CubicPoint(c0, c1, c2, c3, float(s) / float(n));
-                Extend(box, sample);
-                Extend(known, sample);
+                box.Extend(sample);
+                known.Extend(sample);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include "common/MGeometry.h"
 #include "common/MMatrix.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // The kind of a point (one byte in the record).
@@ -53,10 +54,31 @@ struct WSketchPoint
 // Field by field with float ==, so 0 equals -0 and a NaN never equals.
 bool SamePoint(const WSketchPoint& a, const WSketchPoint& b);
 
-// The six floats of WSketch::GetBounds.
+// The six floats of WSketch::GetBounds. A value replaces the one held only
+// when strictly beyond it (std::min and std::max with the held value first),
+// so a -0 or a NaN met later leaves the box as it was.
 struct BoundingBox
 {
     float MinX = 0.0f, MaxX = 0.0f, MinY = 0.0f, MaxY = 0.0f, MinZ = 0.0f, MaxZ = 0.0f;
+
+    void Extend(const MPoint3& p)
+    {
+        MinX = std::min(MinX, p.x);
+        MaxX = std::max(MaxX, p.x);
+        MinY = std::min(MinY, p.y);
+        MaxY = std::max(MaxY, p.y);
+        MinZ = std::min(MinZ, p.z);
+        MaxZ = std::max(MaxZ, p.z);
+    }
+    void Extend(const BoundingBox& b)
+    {
+        MinX = std::min(MinX, b.MinX);
+        MaxX = std::max(MaxX, b.MaxX);
+        MinY = std::min(MinY, b.MinY);
+        MaxY = std::max(MaxY, b.MaxY);
+        MinZ = std::min(MinZ, b.MinZ);
+        MaxZ = std::max(MaxZ, b.MaxZ);
+    }
 };
 
 // The point at t of the cubic p0..p3, with the arithmetic of BezierPoint at
