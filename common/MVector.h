@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <concepts>
+#include <climits>
 #include <cstdint>
 #include <cstddef>
 #include <cstdlib>
@@ -36,6 +37,17 @@ void Prefault(void* p, size_t bytes);
 // on a few threads (ForEachRange, common/MParallel.h), joined on return.
 void InRanges(int64_t count, int64_t minRange, void* block, void (*work)(void* block, int64_t from, int64_t to));
 } // namespace MMemory
+
+// The capacity an array of capacity items grows to when it must hold needed
+// items: by the shortfall, half the capacity or 1000 items, whichever is
+// most, up to the largest count. Arrays that gain their items one at a time
+// are then copied a few times over in all, not once for every thousand.
+inline int32_t GrownCapacity(int32_t capacity, int32_t needed)
+{
+    const int64_t shortfall = int64_t(needed) - capacity;
+    const int64_t grown = int64_t(capacity) + std::max<int64_t>({1000, shortfall, capacity / 2});
+    return int32_t(std::min<int64_t>(grown, INT32_MAX));
+}
 
 // A type whose default value is all zero bytes may say so. Its arrays then
 // come from zeroed memory, which for large arrays the system hands out

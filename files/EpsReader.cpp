@@ -714,10 +714,7 @@ bool MEpsPath::Append(const MEpsPathElement& element)
 {
     int32_t capacity = Elements.Count();
     if (ElementCount + 1 > capacity) {
-        // At least 1000 more, and half again as many for big files, so that a
-        // long file costs a bounded number of copies, not one per thousand.
-        int32_t grow = std::max({1000, ElementCount + 1 - capacity, capacity / 2});
-        if (!Reserve(capacity + grow))
+        if (!Reserve(GrownCapacity(capacity, ElementCount + 1)))
             return false;
     }
     Elements[ElementCount++] = element;

@@ -72,13 +72,6 @@ bool GrowTo(MVector<WSketchPoint>& points, int64_t capacity)
 }
 } // namespace
 
-int32_t GrownCapacity(int32_t capacity, int32_t needed)
-{
-    const int64_t shortfall = int64_t(needed) - capacity;
-    const int64_t grown = int64_t(capacity) + std::max<int64_t>({1000, shortfall, capacity / 2});
-    return int32_t(std::min<int64_t>(grown, INT32_MAX));
-}
-
 bool WSketch::EnsureCapacity(int32_t needed)
 {
     const int32_t capacity = Points.Count();

@@ -163,8 +163,3 @@ void ForEachCurveRange(const WSketchPoint* p, int32_t n, int64_t minRange, Work&
 // Grows a point array to exactly capacity slots, keeping its content; on
 // failure the array is left as it was (MVector has written its line).
 bool GrowPointArray(MVector<WSketchPoint>& points, int32_t capacity);
-// The capacity a point array of capacity slots grows to when it must hold
-// needed points: by the shortfall, half the capacity or 1000 points,
-// whichever is most, up to the largest count. Arrays that gain their points
-// one at a time are then copied a few times over in all.
-int32_t GrownCapacity(int32_t capacity, int32_t needed);

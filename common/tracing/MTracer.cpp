@@ -43,10 +43,7 @@ bool MTracePolygon::AppendPoint(MTracePoint p)
         }
     }
     if (pointCount >= points.Count()) {
-        // By half the array at least: a long outline is copied a few times
-        // over, not once for every thousand points.
-        int grow = std::max({1000, pointCount + 1 - points.Count(), std::min(points.Count() / 2, INT32_MAX - points.Count())});
-        if (!points.SetSize(points.Count() + grow)) {
+        if (!points.SetSize(GrownCapacity(points.Count(), pointCount + 1))) {
             pointCount = 0;
             return false;
         }
