@@ -14,7 +14,8 @@ uint64_t SlotBytes(const WUndoSnapshot& slot)
     return uint64_t(slot.Points.Count()) * sizeof(WSketchPoint);
 }
 
-// What StoreInto makes a slot of capacity points hold to store n points.
+// The capacity a slot of capacity points has once it stores n points
+// (StoreInto grows it by this rule, MakeRoom counts by it).
 int64_t StoredCapacity(int32_t capacity, int32_t n)
 {
     return capacity >= n ? capacity : capacity + std::max(1000, n - capacity);
@@ -129,7 +130,7 @@ bool WUndoHistory::StoreInto(WUndoSnapshot& slot, const WSketch& sketch)
 {
     const int32_t n = sketch.PointCount;
     const int32_t capacity = slot.Points.Count();
-    if (capacity < n && !GrowPointArray(slot.Points, capacity + std::max(1000, n - capacity))) {
+    if (capacity < n && !GrowPointArray(slot.Points, StoredCapacity(capacity, n))) {
         // The slot keeps what it held and the counters stay: the ring never
         // holds a count without its points.
         RecordFailed = true;
